@@ -1,0 +1,32 @@
+# The two commands of the README, and a few helpers around them.
+BUILD ?= build
+JOBS ?= 2
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build play test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Builds and runs the game in a window on the current display.
+play: build
+	scripts/play $(BUILD)
+
+# Builds everything and runs every test inside a virtual X display.
+test: build
+	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
+
+# Runs the benchmarks (not part of `make test`).
+bench: build
+	scripts/with-display scripts/run-benchmarks $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

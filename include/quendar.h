@@ -1,0 +1,7 @@
+// The one header a program of the language includes: every engine command.
+#pragma once
+
+#include "quendar/rt_string.h"
+#include "quendar/runtime_errors.h"
+#include "quendar/rt_array.h"
+#include "quendar/services.h"
