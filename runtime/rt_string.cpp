@@ -61,6 +61,15 @@ void RtString::ReserveCapacity(uint32_t n, bool keep) {
     if (n == 0 || capacity >= n + 1) return;
     if (n > kMaxLength) RaiseRuntimeError(kErrorOutOfMemory);
     uint32_t newCapacity = ((n + 1) & ~15u) + 16;
+    if (keep && OwnsBuffer(*this)) {
+        // Growing a kept text: realloc may extend the block in place instead of copying.
+        char* grown = static_cast<char*>(std::realloc(data, newCapacity));
+        if (grown == nullptr) RaiseRuntimeError(kErrorOutOfMemory);
+        if (length == 0) grown[0] = 0;
+        data = grown;
+        capacity = newCapacity;
+        return;
+    }
     char* block = static_cast<char*>(std::malloc(newCapacity));
     if (block == nullptr) RaiseRuntimeError(kErrorOutOfMemory);
     if (keep && length != 0) {

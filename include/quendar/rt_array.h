@@ -75,7 +75,7 @@ public:
     int32_t dims = 0;
     int32_t capacity = 0;
 
-    RtArray() : data(inlineBuffer.get()) {}
+    RtArray() { data = inlineBuffer.get(); }
     RtArray(const RtArray& other) : RtArray() { CopyFrom(other); }
     RtArray(RtArray&& other) noexcept : RtArray() { TakeFrom(other); }
     RtArray& operator=(const RtArray& other) {
