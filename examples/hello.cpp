@@ -1,16 +1,21 @@
-// The smallest program on the engine: a few runtime values, one line out, END.
+// The smallest windowed program: a window whose colour changes every frame.
+// Escape (or closing the window) ends it.
 #include "quendar.h"
 
-int main() {
-    RtString greeting = "HopTrail engine ";
-    greeting += 1;
-    greeting += ": ";
-    RtArray<RtString> words;
-    int32_t count = SplitString("strings, arrays and errors", words, ", ");
-    for (int32_t i = 0; i < count; ++i) {
-        greeting += words.At(i);
-        if (i + 1 < count) greeting += " ";
+void ProjectSettings() {
+    projectSettings.screenWidth = 640;
+    projectSettings.screenHeight = 480;
+    projectSettings.frameRate = 60;
+    projectSettings.programName = "Hello";
+}
+
+void GameMain() {
+    int32_t frame = 0;
+    for (;;) {
+        int32_t red = frame % 256;
+        int32_t blue = 255 - red;
+        ClearScreen(red + 64 * 256 + blue * 65536);
+        ShowScreen();
+        ++frame;
     }
-    ConsoleWrite(greeting + "\n");
-    EndProgram();
 }

@@ -5,4 +5,6 @@
 #include "quendar/runtime_errors.h"
 #include "quendar/rt_array.h"
 #include "quendar/services.h"
+#include "quendar/lifecycle.h"
+#include "quendar/display.h"
 #include "quendar/files.h"

@@ -88,6 +88,8 @@ bool RunShellCommand(const std::string& command, bool wait, int& exitCode) {
     return true;
 }
 
+bool ChangeCurrentFolder(const std::string& path) { return chdir(path.c_str()) == 0; }
+
 bool DebuggerAttached() {
     std::ifstream in("/proc/self/status");
     std::string line;

@@ -21,6 +21,9 @@ std::string CommandLine();
 // With wait set, waits for it and stores its exit code.
 bool RunShellCommand(const std::string& command, bool wait, int& exitCode);
 
+// Makes path the current folder; false when it cannot.
+bool ChangeCurrentFolder(const std::string& path);
+
 // True while a tracer (debugger) is attached to this process.
 bool DebuggerAttached();
 

@@ -1,6 +1,252 @@
-// How a running program ends. Every way out meets in EndProgram, which leaves the
-// process with exit code 0 through the platform's one exit.
-#include "quendar/runtime_errors.h"
-#include "platform/process.h"
+// The spine of a running program: start-up in a fixed order, the frame end with its
+// pacing, pausing while the window is inactive, and the one way out.
+//
+// Frame pacing: the display object keeps the time the next frame is due. The frame
+// end sleeps only while more than 7 ms remain, waking 3 ms early, and then pumps
+// window messages until at most 1 ms remains; a sleep here can overshoot by a few
+// milliseconds, a pumping loop cannot. A frame that ends late moves the schedule by
+// one or two intervals; a longer stall restarts it from now.
+//
+// Every way out (a close request, Escape, Alt+F4, END, a runtime error, the main
+// function returning) meets in EndProgram, which shuts the engine down in the reverse
+// order of start-up and leaves the process with exit code 0.
+#include "runtime/lifecycle.h"
 
-void EndProgram() { platform::ExitProcess(0); }
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "gfx2d/opengl_ruduviro.h"
+#include "io/file_channels.h"
+#include "io/media_pack.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "quendar/lifecycle.h"
+#include "quendar/runtime_errors.h"
+#include "quendar/services.h"
+#include "runtime/error_log.h"
+
+ProjectSettingsRecord projectSettings;
+
+namespace {
+
+RtString windowTitle;
+bool paused = false;
+bool pauseOnDeactivation = true;
+bool escapeEndsProgram = true;
+bool activationRequested = false;
+bool quitHookCalled = false;
+bool ending = false;
+
+enum class HookLookup { NotYet, Found, Absent };
+HookLookup hookLookup = HookLookup::NotYet;
+ProgramFunction messageHook = nullptr;
+
+ProgramFunction MessageHook() {
+    if (hookLookup == HookLookup::NotYet) {
+        messageHook = FindFunction("QND_WIN32_MSG");
+        hookLookup = messageHook != nullptr ? HookLookup::Found : HookLookup::Absent;
+    }
+    return messageHook;
+}
+
+std::string ExecutableFolder() {
+    std::string path = platform::ExecutablePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void SetWindowText(const RtString& text) {
+    if (display != nullptr) display->window.SetTitle(text.data);
+}
+
+void WindowProcedure(platform::WindowMessage message) {
+    switch (message) {
+        case platform::WindowMessage::Close:
+        case platform::WindowMessage::SystemClose:
+            EndProgram();
+        case platform::WindowMessage::Deactivate:
+            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
+                SetWindowText(windowTitle + " <pause>");
+                paused = true;
+            }
+            break;
+        case platform::WindowMessage::Activate:
+            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
+                SetWindowText(windowTitle);
+                paused = false;
+            }
+            break;
+        case platform::WindowMessage::Other:
+            break;
+    }
+}
+
+// Refreshes what the program reads of its input devices.
+void RefreshInput() { platform::PumpWindowSystem(); }
+
+bool AnyKeyHeld() {
+    uint8_t keys[platform::kKeyCount];
+    platform::ReadKeyboardState(keys);
+    for (uint8_t key : keys)
+        if (key != 0) return true;
+    return false;
+}
+
+void SetFrameTimestampsToNow() {
+    double now = GetMilliseconds();
+    frameTimes.current = now;
+    frameTimes.previous = now;
+    frameTimes.start = now;
+}
+
+}  // namespace
+
+void PumpMessages(ProgramFunction hook) {
+    while (platform::PeekWindowMessage()) {
+        if (hook != nullptr) hook();
+        platform::WindowMessage message;
+        if (!platform::TakeWindowMessage(message)) break;
+        WindowProcedure(message);
+    }
+}
+
+bool StartEngine(bool showWindow) {
+    DeleteErrorLog();
+    pauseOnDeactivation = true;
+    GetMilliseconds();
+    AppendErrorLog("Init GFX");
+    display = new OpenGLRuduviro();
+    if (!display->CreateScreen(projectSettings.screenWidth, projectSettings.screenHeight, 0,
+                               projectSettings.frameRate, projectSettings.displayOption)) {
+        return false;
+    }
+    windowTitle = projectSettings.programName;
+    SetWindowText(windowTitle);
+    SeedRandom(static_cast<int32_t>(GetTimeSinceStart()));
+    if (projectSettings.fullScreen != 0) {
+        display->SetFullScreenMode();
+    } else {
+        display->SetWindowedMode();
+    }
+    platform::KeepScreenAwake();
+    CreateMediaResolvers();
+    ResetMediaResolvers(platform::ExecutablePath());
+    platform::ChangeCurrentFolder(ExecutableFolder());
+    SetFrameTimestampsToNow();
+    display->ClearWithColour(0);
+    display->window.SwapBuffers();
+    display->SetViewport(0, 0, 0, 0);
+    paused = false;
+    SetFrameTimestampsToNow();
+    if (!showWindow) display->window.Hide();
+    AppendErrorLog("Init Finalized");
+    return true;
+}
+
+void ShutdownEngine() {
+    if (!quitHookCalled) {
+        quitHookCalled = true;
+        CallByName("QND_ON_QUIT");
+    }
+    if (display == nullptr) return;
+    AppendErrorLog("Shut down QND");
+    platform::ChangeCurrentFolder(ExecutableFolder());
+    CloseAllFileChannels();
+    delete display;
+    display = nullptr;
+    DestroyMediaResolvers();
+    AppendErrorLog("qnd is shut down");
+}
+
+void EndProgram() {
+    // A quit hook or a shutdown step that ends the program again leaves at once.
+    if (ending) platform::ExitProcess(0);
+    ending = true;
+    if (projectSettings.debugMode != 0) {
+        char line[32];
+        AppendErrorLog("-End On Line");
+        int32_t values[] = {runtimeErrors.errorNumber, runtimeErrors.errorLine - 1, runtimeErrors.currentLine,
+                            currentModule};
+        for (int32_t value : values) {
+            std::snprintf(line, sizeof line, "%d", value);
+            AppendErrorLog(line);
+        }
+    }
+    ShutdownEngine();
+    platform::ExitProcess(0);
+}
+
+void FrameEnd(ProgramFunction hook) {
+    display->window.SwapBuffers();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    double remaining = 0;
+    do {
+        PumpMessages(hook);
+        remaining = display->nextFrameTime - GetMilliseconds();
+        if (remaining > 7) {
+            platform::Clock::Sleep(remaining - 3);
+            remaining -= 3;
+        }
+    } while (remaining > 1);
+    if (display->frameInterval <= 0) return;
+    display->nextFrameTime = NextFrameTime(display->nextFrameTime, display->frameInterval, GetMilliseconds());
+}
+
+void ShowScreen() {
+    if (display == nullptr) return;
+    if (activationRequested) {
+        std::printf("activate\n");
+        display->window.Show();
+        display->window.Raise();
+        std::printf("ok\n");
+        std::fflush(stdout);
+        activationRequested = false;
+    }
+    frameTimes.previous = frameTimes.current;
+    frameTimes.current = GetMilliseconds();
+    while (paused && !activationRequested) {
+        PumpMessages(MessageHook());
+        platform::Clock::Sleep(100);
+    }
+    RefreshInput();
+    if (escapeEndsProgram && (platform::KeyHeld(1) || platform::KeyHeld(129))) EndProgram();
+    if (platform::KeyHeld(56) && platform::KeyHeld(62)) EndProgram();
+    PumpMessages(MessageHook());
+    FrameEnd(MessageHook());
+    display->SetViewport(0, 0, 0, 0);
+}
+
+void SetEscapeEndsProgram(double value) { escapeEndsProgram = value != 0; }
+void SetPauseOnDeactivation(double value) { pauseOnDeactivation = value != 0; }
+
+void WaitKey() {
+    do {
+        RefreshInput();
+        platform::Clock::Sleep(1);
+    } while (AnyKeyHeld());
+    do {
+        PumpMessages(MessageHook());
+        RefreshInput();
+        platform::Clock::Sleep(1);
+    } while (!AnyKeyHeld());
+    do {
+        RefreshInput();
+        platform::Clock::Sleep(1);
+    } while (AnyKeyHeld());
+}
+
+void DebuggerBreak(int32_t id) {
+    if (!platform::DebuggerAttached()) return;
+    char line[32];
+    std::snprintf(line, sizeof line, "BP%x", static_cast<unsigned>(id));
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    paused = false;
+    RefreshInput();
+    activationRequested = true;
+}

@@ -1,0 +1,65 @@
+// OpenGLRuduviro: the engine-wide display object. It owns the one game window and its
+// OpenGL context, switches between windowed and full-screen display, and sets up the
+// 2D drawing state every other graphics command draws into: one unit is one pixel,
+// the origin is the viewport's top-left corner and y grows downward.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window.h"
+
+class OpenGLRuduviro {
+public:
+    OpenGLRuduviro() = default;
+    ~OpenGLRuduviro();
+    OpenGLRuduviro(const OpenGLRuduviro&) = delete;
+    OpenGLRuduviro& operator=(const OpenGLRuduviro&) = delete;
+
+    // Creates the window (hidden) and its context; 1 on success, 0 otherwise.
+    int32_t CreateScreen(int32_t width, int32_t height, int32_t colourBits, int32_t framesPerSecond,
+                         int32_t multisample);
+    void LimitFps(double framesPerSecond);
+    int32_t SetScreen(int32_t width, int32_t height, int32_t colourBits, int32_t fullScreenWanted);
+    int32_t SetWindowedMode();
+    int32_t SetFullScreenMode();
+    int32_t HideScreen();
+    void CloseScreen();
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void SetScreenSize(int32_t width, int32_t height);
+    void ClearWithColour(int32_t colour);
+    // The largest sample count from samples down (halving) that a window can be made
+    // with, or 0 when multisampling is not to be had.
+    int32_t ChooseMultisampleFormat(int32_t samples);
+
+    platform::Window window;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    int32_t colourBits = 0;
+    uint8_t fullScreen = 0;
+    int32_t multisampleRequest = 0;
+    int32_t viewportX = 0;
+    int32_t viewportY = 0;
+    int32_t viewportWidth = 0;
+    int32_t viewportHeight = 0;
+    uint8_t smoothTextures = 1;
+    float currentAlpha = 1.0f;
+    int32_t initialised = 0;
+    double creationTime = 0;
+    double frameInterval = 2.0;
+    double nextFrameTime = 0;  // when the next frame is due, on the engine clock
+    std::string title;         // the window text
+
+private:
+    void CheckSoftwareDriver();
+};
+
+// The display object; null before start-up and after shutdown.
+extern OpenGLRuduviro* display;
+
+// Whether a renderer name is one of the software rasterisers.
+bool IsSoftwareRenderer(const char* renderer);
+
+// The frame schedule: given the due time of this frame, the interval and the time t
+// the frame's wait ended, the due time of the next frame.
+double NextFrameTime(double next, double interval, double t);

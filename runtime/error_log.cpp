@@ -1,0 +1,23 @@
+#include "runtime/error_log.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+
+std::string ErrorLogPath() { return platform::TemporaryFolder() + "ErrorLog.txt"; }
+
+void AppendErrorLog(const char* text) {
+    std::string path = ErrorLogPath();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) platform::Clock::Sleep(10);
+        platform::FileHandle file = platform::OpenFileForAppending(path);
+        if (file == 0) continue;
+        platform::WriteToFile(file, text, static_cast<int64_t>(std::strlen(text)));
+        platform::WriteToFile(file, "\r\n", 2);
+        platform::CloseFileHandle(file);
+        return;
+    }
+}
+
+void DeleteErrorLog() { platform::DeleteFile(ErrorLogPath()); }
