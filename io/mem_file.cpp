@@ -14,8 +14,12 @@ struct MemBlock {
     int32_t size;
 };
 
-// Only a handful of blocks are alive at a time (one per media resolver).
-std::vector<MemBlock> liveBlocks;
+// Only a handful of blocks are alive at a time (one per media resolver). Never
+// destroyed, so makers may still release their blocks while the process exits.
+std::vector<MemBlock>& LiveBlocks() {
+    static auto* blocks = new std::vector<MemBlock>;
+    return *blocks;
+}
 
 constexpr size_t kSizeStart = 6;      // after "mem://"
 constexpr size_t kAddressStart = 15;  // after "mem://", 8 characters of size and "."
@@ -35,21 +39,21 @@ std::string MakeMemFileName(const void* block, int32_t size) {
 
 void RegisterMemBlock(const void* block, int32_t size) {
     if (block == nullptr) return;
-    for (MemBlock& live : liveBlocks) {
+    for (MemBlock& live : LiveBlocks()) {
         if (live.address == block) {
             live.size = size;
             return;
         }
     }
-    liveBlocks.push_back({block, size});
+    LiveBlocks().push_back({block, size});
 }
 
 void UnregisterMemBlock(const void* block) {
-    std::erase_if(liveBlocks, [block](const MemBlock& live) { return live.address == block; });
+    std::erase_if(LiveBlocks(), [block](const MemBlock& live) { return live.address == block; });
 }
 
 bool IsMemBlockLive(const void* block, int32_t size) {
-    for (const MemBlock& live : liveBlocks) {
+    for (const MemBlock& live : LiveBlocks()) {
         if (live.address == block) return live.size == size;
     }
     return false;
@@ -62,7 +66,7 @@ const uint8_t* FindMemBlock(const char* name, int32_t& size) {
     // character that is no hexadecimal digit.
     unsigned long long namedSize = std::strtoull(name + kSizeStart, nullptr, 16);
     unsigned long long namedAddress = std::strtoull(name + kAddressStart, nullptr, 16);
-    for (const MemBlock& live : liveBlocks) {
+    for (const MemBlock& live : LiveBlocks()) {
         if (reinterpret_cast<uintptr_t>(live.address) == namedAddress && live.size >= 0 &&
             static_cast<unsigned long long>(live.size) == namedSize) {
             size = live.size;
