@@ -7,4 +7,5 @@
 #include "quendar/services.h"
 #include "quendar/lifecycle.h"
 #include "quendar/display.h"
+#include "quendar/input.h"
 #include "quendar/files.h"

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "platform/input.h"
+
 namespace platform {
 
 bool StartVideo() {
@@ -172,7 +174,9 @@ bool TakeWindowMessage(WindowMessage& message) {
     SDL_Event event;
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return false;
     message = WindowMessage::Other;
-    if (event.type == SDL_QUIT) {
+    if (event.type == SDL_MOUSEWHEEL) {
+        NoteWheelMotion(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+    } else if (event.type == SDL_QUIT) {
         message = WindowMessage::SystemClose;
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {

@@ -19,6 +19,7 @@
 
 #include "gfx2d/opengl_ruduviro.h"
 #include "io/file_channels.h"
+#include "io/input_devices.h"
 #include "io/media_pack.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -80,20 +81,16 @@ void WindowProcedure(platform::WindowMessage message) {
                 SetWindowText(windowTitle);
                 paused = false;
             }
+            if (inputDevices != nullptr) inputDevices->resampleMouse = 1;
             break;
         case platform::WindowMessage::Other:
             break;
     }
 }
 
-// Refreshes what the program reads of its input devices.
-void RefreshInput() { platform::PumpWindowSystem(); }
-
 bool AnyKeyHeld() {
-    uint8_t keys[platform::kKeyCount];
-    platform::ReadKeyboardState(keys);
-    for (uint8_t key : keys)
-        if (key != 0) return true;
+    for (int32_t code = 1; code < platform::kKeyCount; ++code)
+        if (InputKeyDown(code)) return true;
     return false;
 }
 
@@ -133,6 +130,7 @@ bool StartEngine(bool showWindow) {
     } else {
         display->SetWindowedMode();
     }
+    CreateInputDevices(projectSettings.mouseExclusive != 0);
     platform::KeepScreenAwake();
     CreateMediaResolvers();
     ResetMediaResolvers(platform::ExecutablePath());
@@ -157,6 +155,7 @@ void ShutdownEngine() {
     AppendErrorLog("Shut down QND");
     platform::ChangeCurrentFolder(ExecutableFolder());
     CloseAllFileChannels();
+    DestroyInputDevices();
     delete display;
     display = nullptr;
     DestroyMediaResolvers();
@@ -213,9 +212,9 @@ void ShowScreen() {
         PumpMessages(MessageHook());
         platform::Clock::Sleep(100);
     }
-    RefreshInput();
-    if (escapeEndsProgram && (platform::KeyHeld(1) || platform::KeyHeld(129))) EndProgram();
-    if (platform::KeyHeld(56) && platform::KeyHeld(62)) EndProgram();
+    RefreshInputState();
+    if (escapeEndsProgram && (InputKeyDown(1) || InputKeyDown(129))) EndProgram();
+    if (InputKeyDown(56) && InputKeyDown(62)) EndProgram();
     PumpMessages(MessageHook());
     FrameEnd(MessageHook());
     display->SetViewport(0, 0, 0, 0);
@@ -224,18 +223,22 @@ void ShowScreen() {
 void SetEscapeEndsProgram(double value) { escapeEndsProgram = value != 0; }
 void SetPauseOnDeactivation(double value) { pauseOnDeactivation = value != 0; }
 
+void RunIdleStep() {
+    PumpMessages(MessageHook());
+    RefreshInputState();
+    platform::Clock::Sleep(1);
+}
+
 void WaitKey() {
     do {
-        RefreshInput();
+        RefreshInputState();
         platform::Clock::Sleep(1);
     } while (AnyKeyHeld());
     do {
-        PumpMessages(MessageHook());
-        RefreshInput();
-        platform::Clock::Sleep(1);
+        RunIdleStep();
     } while (!AnyKeyHeld());
     do {
-        RefreshInput();
+        RefreshInputState();
         platform::Clock::Sleep(1);
     } while (AnyKeyHeld());
 }
@@ -247,6 +250,6 @@ void DebuggerBreak(int32_t id) {
     std::fputs(line, stderr);
     std::fflush(stderr);
     paused = false;
-    RefreshInput();
+    RefreshInputState();
     activationRequested = true;
 }

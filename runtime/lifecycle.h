@@ -14,3 +14,6 @@ void ShutdownEngine();
 void PumpMessages(ProgramFunction hook);
 // Presents the frame, clears the next one and waits for its due time.
 void FrameEnd(ProgramFunction hook);
+// One idle step of a wait: keeps the music going, handles the window's messages with
+// the program's message hook, and polls the input devices.
+void RunIdleStep();
