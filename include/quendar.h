@@ -9,3 +9,5 @@
 #include "quendar/display.h"
 #include "quendar/input.h"
 #include "quendar/files.h"
+#include "quendar/ini.h"
+#include "quendar/line_files.h"
