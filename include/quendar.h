@@ -11,3 +11,4 @@
 #include "quendar/files.h"
 #include "quendar/ini.h"
 #include "quendar/line_files.h"
+#include "quendar/sound.h"
