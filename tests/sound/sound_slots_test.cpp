@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "io/media_pack.h"
-#include "platform/file.h"
 #include "sound_test_support.h"
 
 namespace soundtest {
