@@ -1,0 +1,47 @@
+// Decoding pictures into one common form: BMP by our own reader, PNG through libpng,
+// JPEG through libjpeg. Every decoder parses bytes already in memory, so a file on
+// disk, a packed file and a memory file all take the same path. A decoder that fails
+// answers false and leaves the image empty; bad data never ends the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Pixels as R, G, B, A bytes, rows from the top of the picture down. The buffer's
+// capacity is kept across loads, so a reused image allocates only to grow.
+struct DecodedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+
+    void Clear() {
+        width = 0;
+        height = 0;
+        pixels.clear();
+    }
+    // Sets the size and makes room for its pixels; false when a side is not 1..kMaxImageSide.
+    bool Resize(int64_t newWidth, int64_t newHeight);
+};
+
+// The largest side a picture may have: a texture cannot be larger, and a sprite's
+// sizes are 16-bit.
+constexpr int32_t kMaxImageSide = 16384;
+// A colour key that keys out nothing.
+constexpr uint32_t kNoColourKey = 0xFFFFFFFFu;
+
+// Zeroes all four bytes of the pixel when its colour (R + G*256 + B*65536) is the key.
+inline void ApplyColourKey(uint8_t* pixel, uint32_t colourKey) {
+    uint32_t colour = pixel[0] | static_cast<uint32_t>(pixel[1]) << 8 | static_cast<uint32_t>(pixel[2]) << 16;
+    if (colourKey != kNoColourKey && colour == colourKey) pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+}
+
+bool ReadBmpImage(const uint8_t* bytes, size_t size, uint32_t colourKey, DecodedImage& image);
+// name only appears in the messages for unsupported depths and colour types.
+bool ReadPngImage(const char* name, const uint8_t* bytes, size_t size, uint32_t colourKey, DecodedImage& image);
+// JPEG pictures are never colour-keyed.
+bool ReadJpegImage(const uint8_t* bytes, size_t size, DecodedImage& image);
+
+// Reads the file (a disk path or a "mem://" name, already resolved) and tries BMP, PNG
+// and JPEG in that order: the content decides, not the name.
+bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image);

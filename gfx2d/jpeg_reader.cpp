@@ -1,0 +1,97 @@
+// JPEG pictures through libjpeg, decoded from bytes in memory (so a packed JPEG loads
+// like any other file), one scanline at a time.
+//
+// libjpeg's standard error manager ends the process on a bad file; ours jumps back to
+// the decode function instead, which keeps only plain locals for that reason. A file
+// that ends early would otherwise decode "successfully" with grey rows: that warning
+// fails the load too. Other warnings go to the standard manager's output as usual.
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "gfx2d/image_loader.h"
+
+namespace {
+
+// Enough for the coefficient buffers of a progressive picture of a few thousand pixels
+// square; beyond it libjpeg fails instead of allocating.
+constexpr long kJpegMemoryLimit = 512L * 1024 * 1024;
+
+struct JpegErrorManager {
+    jpeg_error_mgr standard;
+    jmp_buf jump;
+    void (*standardEmit)(j_common_ptr, int);
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level < 0 && errors->standard.msg_code == JWRN_JPEG_EOF) longjmp(errors->jump, 1);
+    errors->standardEmit(cinfo, level);
+}
+
+bool DecodeScanlines(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, const uint8_t* bytes, size_t size,
+                     DecodedImage& image, std::vector<uint8_t>& row) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(cinfo, TRUE);
+    if (cinfo->image_width < 1 || cinfo->image_height < 1 || cinfo->image_width > kMaxImageSide ||
+        cinfo->image_height > kMaxImageSide)
+        return false;
+    cinfo->mem->max_memory_to_use = kJpegMemoryLimit;
+    jpeg_start_decompress(cinfo);
+    const int components = cinfo->output_components;
+    if (components != 1 && components != 3 && components != 4) return false;
+    if (!image.Resize(cinfo->output_width, cinfo->output_height)) return false;
+    row.resize(static_cast<size_t>(cinfo->output_width) * components);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        uint8_t* out = image.pixels.data() + static_cast<size_t>(cinfo->output_scanline) * image.width * 4;
+        JSAMPROW rowPointer = row.data();
+        if (jpeg_read_scanlines(cinfo, &rowPointer, 1) != 1) return false;
+        const uint8_t* in = row.data();
+        for (int32_t x = 0; x < image.width; ++x, in += components, out += 4) {
+            if (components == 1) {
+                out[0] = out[1] = out[2] = in[0];
+                out[3] = 255;
+            } else if (components == 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 255;
+            } else {
+                std::memcpy(out, in, 4);
+            }
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool ReadJpegImage(const uint8_t* bytes, size_t size, DecodedImage& image) {
+    image.Clear();
+    if (size == 0) return false;
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    JpegErrorManager errors;
+    cinfo.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = OnJpegError;
+    errors.standardEmit = errors.standard.emit_message;
+    errors.standard.emit_message = OnJpegMessage;
+    std::vector<uint8_t> row;
+    bool decoded = DecodeScanlines(&cinfo, &errors, bytes, size, image, row);
+    jpeg_destroy_decompress(&cinfo);
+    if (!decoded) image.Clear();
+    return decoded;
+}
