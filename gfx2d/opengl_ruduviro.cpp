@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
+#include "gfx2d/sprite_store.h"
 #include "io/file_stream.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
@@ -176,6 +178,8 @@ int32_t OpenGLRuduviro::HideScreen() {
 
 void OpenGLRuduviro::CloseScreen() {
     if (!window.IsOpen()) return;
+    // The textures die with the context, which goes with the window here.
+    ReleaseAllSprites(*this);
     if (fullScreen) window.SetFullScreen(false, 0, 0, 0);
     fullScreen = 0;
     window.Destroy();
@@ -215,8 +219,7 @@ void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t he
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
 
     smoothTextures = 1;
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    BindSprite(*this, -1, -1, false);
 
     glDisable(GL_BLEND);
     glEnable(GL_ALPHA_TEST);

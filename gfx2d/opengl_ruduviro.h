@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "gfx2d/sprite_record.h"
 #include "platform/window.h"
 
 class OpenGLRuduviro {
@@ -49,6 +52,19 @@ public:
     double frameInterval = 2.0;
     double nextFrameTime = 0;  // when the next frame is due, on the engine clock
     std::string title;         // the window text
+
+    // The sprite store (gfx2d/sprite_store.h): every sprite's record, and per sprite the
+    // alpha mask that collision tests read, made on first use.
+    std::vector<SpriteRecord> sprites = std::vector<SpriteRecord>(kSpriteCount);
+    std::vector<std::unique_ptr<uint8_t[]>> spriteMasks = std::vector<std::unique_ptr<uint8_t[]>>(kSpriteCount);
+    // Colours keyed out of pictures loaded from now on (R + G*256 + B*65536);
+    // 0xFFFFFFFF keys out nothing.
+    uint32_t spriteColourKey = 0xFFFFFFFFu;
+    uint32_t fontColourKey = 0xFFFFFFFFu;
+    // 2D drawing (gfx2d/drawing.h): the sprite bound for drawing (-1 for none) and the
+    // polygon being built.
+    int32_t boundSprite = -1;
+    PolygonBuffer polygon;
 
 private:
     void CheckSoftwareDriver();

@@ -7,6 +7,8 @@
 #include "quendar/services.h"
 #include "quendar/lifecycle.h"
 #include "quendar/display.h"
+#include "quendar/sprites.h"
+#include "quendar/drawing.h"
 #include "quendar/input.h"
 #include "quendar/files.h"
 #include "quendar/ini.h"

@@ -1,0 +1,34 @@
+// The pieces of 2D drawing that other graphics code shares: the one routine that binds
+// a sprite's texture, and the layout of animation frames.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx2d/opengl_ruduviro.h"
+
+// Binds the sprite's drawing texture (its mipmapped copy when useMip) on texture unit 0
+// and enables texturing, or disables texturing for a number below 0. With
+// multitexture, unit 1 gets second's texture when both numbers are sprites, else
+// texturing off. Leaves unit 0 active and remembers number as the bound sprite.
+void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip);
+
+// Where a frame lies in its sprite's picture, in frames from the top-left.
+struct FrameCell {
+    int32_t column;
+    int32_t row;
+};
+// framesPerRow is the picture width / frame width; a frame wider than the picture
+// counts along one row.
+inline FrameCell FrameCellOf(const SpriteRecord& sprite, int32_t frame) {
+    int32_t framesPerRow = sprite.frameWidth > 0 ? sprite.width / sprite.frameWidth : 0;
+    if (framesPerRow == 0) return {frame, 0};
+    return {frame % framesPerRow, frame / framesPerRow};
+}
+
+// A coordinate of the language as a whole pixel: truncated toward zero, clamped to the
+// 32-bit range.
+inline int32_t ToPixel(double value) {
+    if (!(value > -2147483648.0)) return value != value ? 0 : INT32_MIN;
+    if (value >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
