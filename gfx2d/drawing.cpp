@@ -106,15 +106,17 @@ void EndSolid(bool colourAsBytes) {
 void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip) {
     if (!IsSpriteNumber(number)) number = -1;
     context.boundSprite = number;
-    if (glext::glActiveTextureARB != nullptr) {
+    const bool useSecond = second >= 0 && number >= 0 && IsSpriteNumber(second);
+    if (glext::glActiveTextureARB != nullptr && (useSecond || !context.secondUnitOff)) {
         glext::glActiveTextureARB(GL_TEXTURE1_ARB);
-        if (second >= 0 && number >= 0 && IsSpriteNumber(second)) {
+        if (useSecond) {
             glBindTexture(GL_TEXTURE_2D, context.sprites[second].texture);
             glEnable(GL_TEXTURE_2D);
         } else {
             glDisable(GL_TEXTURE_2D);
         }
         glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        context.secondUnitOff = !useSecond;
     }
     if (number < 0) {
         glDisable(GL_TEXTURE_2D);

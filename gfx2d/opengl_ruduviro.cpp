@@ -219,6 +219,7 @@ void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t he
     glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
 
     smoothTextures = 1;
+    secondUnitOff = false;
     BindSprite(*this, -1, -1, false);
 
     glDisable(GL_BLEND);

@@ -64,6 +64,11 @@ public:
     // 2D drawing (gfx2d/drawing.h): the sprite bound for drawing (-1 for none) and the
     // polygon being built.
     int32_t boundSprite = -1;
+    // True while texture unit 1 is known to have texturing off, so that binding a sprite
+    // need not select unit 1 again (selecting a unit ends the driver's batching of
+    // quads). Code that changes unit 1 other than through BindSprite clears it;
+    // SetViewport clears it too.
+    bool secondUnitOff = false;
     PolygonBuffer polygon;
 
 private:

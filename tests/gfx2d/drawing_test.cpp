@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gfx2d/drawing.h"
+#include "gfx2d/gl_extensions.h"
 #include "gfx2d_test_support.h"
 
 namespace gfxtest {
@@ -268,6 +269,34 @@ TEST_F(Drawing, ViewportMovesTheOriginAndResetsTheDrawingState) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+}
+
+TEST_F(Drawing, BindingSetsTheSecondTextureUnitOnlyForTwoSprites) {
+    SolidSprite(1, 4, 4, 0xFFFFFF);
+    SolidSprite(2, 4, 4, 0x00FF00);
+    auto secondUnitOn = [] {
+        glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        GLboolean on = glIsEnabled(GL_TEXTURE_2D);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        return on ? bound : -1;
+    };
+    ASSERT_NE(glext::glActiveTextureARB, nullptr);
+    BindSprite(*display, 1, 2, false);
+    EXPECT_EQ(secondUnitOn(), static_cast<GLint>(display->sprites[2].texture));
+    DrawSprite(1, 0, 0);  // the 2D commands bind without a second sprite
+    EXPECT_EQ(secondUnitOn(), -1);
+    // Changed behind the binding routine's back: the viewport reset still clears it.
+    glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    display->SetViewport(0, 0, 0, 0);
+    EXPECT_EQ(secondUnitOn(), -1);
+    BindSprite(*display, 1, -1, true);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(display->sprites[1].mipTexture));
 }
 
 TEST_F(Drawing, SmoothingChoosesTheFilter) {
