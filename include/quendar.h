@@ -13,4 +13,5 @@
 #include "quendar/files.h"
 #include "quendar/ini.h"
 #include "quendar/line_files.h"
+#include "quendar/net.h"
 #include "quendar/sound.h"
