@@ -1,0 +1,132 @@
+// The multiplayer layer's game object and the network object of the running program.
+//
+// One program hosts: it listens, connects to itself, and its worker thread accepts the
+// programs that join, keeps the list of every player in the game and forwards messages.
+// Every program (the host too) reaches the host through its one server connection: it
+// sends player creations, text and questions there and its worker receives numbers, text
+// and answers from it. The program's commands and the worker share the object's state
+// under one lock; neither holds it while a socket call may wait. Whole messages go out on
+// the server connection one at a time: a sender takes the connection's send turn under
+// the lock, sends without it, and gives the turn back.
+//
+// The process start-up creates the network object and the shutdown closes it; commands
+// used without a start-up create it on first use. Tests and benchmarks may create more
+// NetGame objects to play several programs in one process.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "net/wire_message.h"
+
+namespace net {
+
+struct WorkerState;
+
+class NetGame {
+public:
+    static constexpr int32_t kDefaultPort = 27910;
+    static constexpr int32_t kFirstPlayerNumber = 101;
+
+    NetGame();
+    ~NetGame();
+    NetGame(const NetGame&) = delete;
+    NetGame& operator=(const NetGame&) = delete;
+
+    bool HostGame(int32_t port);
+    bool JoinGame(const char* host, int32_t port);
+    // Tells the host that every player of this program leaves.
+    void Leave();
+    // Ends the game: stops the worker (waiting in 50 ms steps), closes the connections and
+    // gives back the game's start-up of the socket layer.
+    void Shutdown();
+    bool IsRunning();
+    void SetAllowJoin(bool flag);
+    void SetTrackLeavers(bool flag);
+
+    // An empty name creates the hidden player "query". The number, or 0.
+    int32_t CreatePlayer(const std::string& name);
+    void KillPlayer(int32_t player);
+    bool SendMessage(int32_t sender, int32_t receiver, const char* text, size_t length);
+    // The oldest message to a local player ("" when none); remembers its sender.
+    std::string GetMessage(int32_t player);
+    int32_t LastSender();
+    int32_t NumPlayers();
+    int32_t PlayerId(int32_t index);
+    // "" when the host did not answer.
+    std::string PlayerName(int32_t player);
+    int32_t LeftPlayer();
+
+private:
+    struct InboxMessage {
+        uint16_t sender;
+        std::string text;
+    };
+    // A player this program created. status: -2 not yet sent, -4 sent and waiting for
+    // its number, 0 refused by the host, otherwise the number.
+    struct LocalPlayer {
+        int32_t status;
+        uint16_t ticket;
+        bool hidden;
+        std::string name;
+        std::deque<InboxMessage> inbox;
+    };
+    // A player in the host's list, owned by the connection it was created on.
+    struct HostPlayer {
+        int32_t ownerSocket;
+        uint16_t number;
+        bool hidden;
+        std::string name;
+    };
+    bool StartGame();
+    void ResetGameState();
+    void StartWorker(int32_t firstClient);
+    bool SendToServer(const std::vector<uint8_t>& bytes);
+    bool Ask(uint8_t type, bool withArgument, uint16_t argument, NetMessage& answer);
+    uint16_t NewTicket();
+
+    void RunWorker(int32_t firstClient);
+    bool WorkerPass(WorkerState& state, bool& busy);
+    bool SendPendingPlayers(WorkerState& state, int32_t server, bool& moved);
+    void HandleDeliveries(WorkerState& state, const std::vector<NetMessage>& messages);
+    void Dispatch(WorkerState& state, const std::vector<std::pair<size_t, NetMessage>>& requests);
+    bool AcceptClient(WorkerState& state, int32_t listener);
+    void DropClients(WorkerState& state);
+    void EndWorker(WorkerState& state);
+
+    std::mutex lock;
+    std::condition_variable serverSendDone;
+    int32_t nextPlayerNumber = kFirstPlayerNumber;
+    int32_t queryPlayer = 0;
+    int32_t listenSocket = -1;
+    int32_t serverSocket = -1;
+    std::list<LocalPlayer> localPlayers;
+    std::vector<HostPlayer> allPlayers;
+    std::deque<NetMessage> answers;
+    std::deque<int32_t> leavers;
+    bool trackLeavers = false;
+    bool stopRequested = true;
+    bool running = false;
+    bool allowJoin = true;
+    bool serverSendBusy = false;
+    bool holdsStartup = false;
+    uint16_t lastTicket = 0;
+    int32_t lastSender = 0;
+    std::thread worker;
+};
+
+// The network object of the running program, for the process start-up and shutdown.
+void CreateNetworkObject();
+// Leave messages, the game's end (waiting for its worker), then 16 socket-layer shutdowns.
+void CloseNetworkObject();
+// The network object; created here when the start-up has not.
+NetGame& NetworkObject();
+
+}  // namespace net
