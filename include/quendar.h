@@ -11,6 +11,8 @@
 #include "quendar/drawing.h"
 #include "quendar/input.h"
 #include "quendar/files.h"
+#include "quendar/file_system.h"
+#include "quendar/platform.h"
 #include "quendar/ini.h"
 #include "quendar/line_files.h"
 #include "quendar/net.h"

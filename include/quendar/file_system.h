@@ -1,0 +1,24 @@
+// File-system commands beyond the file channels: deleting files, making, testing and
+// listing folders, the working folder, and the file dialogs.
+//
+// Programs may write "\" or "/" in paths; paths handed back use "/".
+#pragma once
+
+#include <cstdint>
+
+#include "quendar/rt_array.h"
+#include "quendar/rt_string.h"
+
+void KillFile(const RtString& name);               // deletes a file; the outcome is not reported
+int32_t CreateDir(const RtString& name);           // 1 when made, 0 otherwise (an existing folder too)
+int32_t DirExists(const RtString& path);           // 1 when path is a folder, else 0
+RtString GetCurrentDir();                          // the working folder with a "/" at the end
+void ToForwardSlashes(RtString& text);             // every "\" becomes "/", in place
+// Lists the working folder into names: first every folder ("." and ".." included), then
+// the files matching pattern ("*", "?" and letters of either case), each part sorted.
+// Answers folders x 65536 + files.
+double GetFileList(const RtString& pattern, RtArray<RtString>& names);
+// The file dialog (open when open is non-zero, else save); filter is pairs written as
+// description|pattern|description|pattern, a pattern listing several with ";".
+// Answers the chosen path, or "NO_FILE" when cancelled or no dialog can be shown.
+RtString FileRequest(int32_t open, const RtString& filter);
