@@ -246,9 +246,12 @@ int32_t FileLength(const RtString& name) {
     return stream.Size();
 }
 
+// A file packed with the program exists for it too: the program opens it by the same
+// name, so a loader that asks first must not be told it is missing.
 int32_t FileExists(const RtString& name) {
     if (IsMemFileName(name.c_str())) return 1;
-    return platform::CanOpenForReading(name.c_str()) ? 1 : 0;
+    if (platform::CanOpenForReading(name.c_str())) return 1;
+    return MediaPackHolds(name.c_str());
 }
 
 void CopyFile(const RtString& source, const RtString& destination) {

@@ -239,6 +239,21 @@ int32_t ResolveMediaName(MediaResolver& resolver, const char* name, std::string&
     return 1;
 }
 
+int32_t MediaPackHolds(MediaResolver& resolver, const char* name) {
+    if (name == nullptr || name[0] == 0 || resolver.packPresent == 0 || resolver.packPath.empty()) return 0;
+    PackReader pack;
+    if (pack.Open(resolver.packPath) != PackReader::Start::kPack) return 0;
+    std::string base = LastPathComponent(name);
+    MediaPackEntry entry;
+    while (pack.NextEntry(entry))
+        if (SameNameIgnoringCase(entry.name, base)) return 1;
+    return 0;
+}
+
+int32_t MediaPackHolds(const char* name) {
+    return loaderMediaResolver != nullptr ? MediaPackHolds(*loaderMediaResolver, name) : 0;
+}
+
 MediaResolver* loaderMediaResolver = nullptr;
 MediaResolver* playbackMediaResolver = nullptr;
 

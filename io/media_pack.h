@@ -43,6 +43,12 @@ void ReleaseMediaResolver(MediaResolver& resolver);
 int32_t ResolveMediaName(MediaResolver& resolver, const char* name, std::string& output,
                          MediaForm form);
 
+// 1 when the pack the resolver points at holds a file of that last name; nothing is
+// unpacked and the resolver's last block or temporary file stays.
+int32_t MediaPackHolds(MediaResolver& resolver, const char* name);
+// The same for the loader resolver (0 before start-up).
+int32_t MediaPackHolds(const char* name);
+
 // The engine's two resolvers: one for every loader, one for music and movies, so the
 // temporary file of the playing music survives the loading of other files. Both are
 // null until start-up creates them.

@@ -50,7 +50,7 @@ int32_t FilePosition(int32_t channel);                            // the read po
 void FileSeek(int32_t channel, int32_t offset, int32_t mode);     // mode 0 start, >0 current, <0 end
 int32_t EndOfFile(int32_t channel);                               // 1 at or past the end, or not reading
 
-// One-shot commands (names are taken as given, not looked up in the media pack).
+// One-shot commands (names are taken as given; FileExists also finds the program's packed files).
 int32_t FileLength(const RtString& name);                          // size in bytes; 0 and error 3 when missing
-int32_t FileExists(const RtString& name);                          // 1 or 0; 1 for every "mem://" name
+int32_t FileExists(const RtString& name);                          // 1 or 0; 1 for every "mem://" name and packed file
 void CopyFile(const RtString& source, const RtString& destination);  // error 3 when either cannot be opened

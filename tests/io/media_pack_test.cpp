@@ -102,6 +102,8 @@ TEST_P(PackOffsetsTest, PackedFilesAreFoundByTheirLastNameIgnoringCase) {
     EXPECT_EQ(entries[2].packedSize, 4);
     for (const MediaPackEntry& entry : entries) EXPECT_EQ(entry.dataOffset < 0, GetParam());
 
+    EXPECT_EQ(MediaPackHolds(resolver_, "C:/x/Media/T1.BMP"), 1);
+    EXPECT_EQ(MediaPackHolds(resolver_, "Media/t2.bmp"), 0);
     ASSERT_EQ(Resolve("C:/x/Media/T1.BMP"), 1);
     EXPECT_EQ(output_.rfind("mem://", 0), 0u) << output_;
     EXPECT_EQ(ResolvedBytes(), t1_);
@@ -131,6 +133,16 @@ TEST_F(MediaPackTest, AFileMissingFromAValidPackResolvesToNothing) {
     EXPECT_EQ(Resolve(""), 0);
     EXPECT_EQ(Resolve(nullptr), 0);
     EXPECT_EQ(output_, "");
+}
+
+TEST_F(MediaPackTest, FileExistsSeesTheProgramsPackedFiles) {
+    PackGame(false);
+    CreateMediaResolvers();
+    ResetMediaResolvers((folder() / "game").string());
+    EXPECT_EQ(FileExists("Media/t1.bmp"), 1);
+    EXPECT_EQ(FileExists("Media/t2.bmp"), 0);
+    DestroyMediaResolvers();
+    EXPECT_EQ(FileExists("Media/t1.bmp"), 0) << "no pack once the resolvers are gone";
 }
 
 TEST_F(MediaPackTest, ADiskFileWinsOverThePack) {
