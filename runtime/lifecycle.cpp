@@ -19,7 +19,10 @@
 
 #include "gfx2d/opengl_ruduviro.h"
 #include "io/file_channels.h"
+#include "io/ini_store.h"
 #include "io/input_devices.h"
+#include "io/line_cache.h"
+#include "io/sound_device.h"
 #include "io/media_pack.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -131,6 +134,8 @@ bool StartEngine(bool showWindow) {
         display->SetWindowedMode();
     }
     CreateInputDevices(projectSettings.mouseExclusive != 0);
+    // Without an audio device the program runs on in silence.
+    CreateSoundObject();
     platform::KeepScreenAwake();
     CreateMediaResolvers();
     ResetMediaResolvers(platform::ExecutablePath());
@@ -151,11 +156,16 @@ void ShutdownEngine() {
         quitHookCalled = true;
         CallByName("QND_ON_QUIT");
     }
+    // Settings and line files the program changed are written back while the working
+    // folder is still the one their names are relative to.
+    WriteBackIniFile();
+    FlushLineCache();
     if (display == nullptr) return;
     AppendErrorLog("Shut down QND");
     platform::ChangeCurrentFolder(ExecutableFolder());
     CloseAllFileChannels();
     DestroyInputDevices();
+    ReleaseSoundObject();
     delete display;
     display = nullptr;
     DestroyMediaResolvers();
