@@ -62,6 +62,8 @@ public:
         return -1;
     }
 
+    pid_t pid() const { return pid_; }
+
     bool Running() {
         if (exited_) return false;
         int status = 0;
@@ -117,6 +119,40 @@ public:
                     if (Title(children[i]) == title && XGetWindowAttributes(display_, children[i], &attributes) &&
                         attributes.map_state == IsViewable)
                         found = children[i];
+                }
+                if (children != nullptr) XFree(children);
+            }
+            if (found != 0) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    // Waits for a viewable top-level window of the process (its _NET_WM_PID); 0 when
+    // none appeared.
+    Window FindWindowOfProcess(pid_t pid, double seconds) {
+        Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            Window found = 0;
+            if (XQueryTree(display_, root, &root, &parent, &children, &count) != 0) {
+                for (unsigned int i = 0; i < count && found == 0; ++i) {
+                    Atom type = 0;
+                    int format = 0;
+                    unsigned long items = 0, after = 0;
+                    unsigned char* data = nullptr;
+                    XWindowAttributes attributes;
+                    if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                           &items, &after, &data) == Success &&
+                        data != nullptr) {
+                        bool mine = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+                        XFree(data);
+                        if (mine && XGetWindowAttributes(display_, children[i], &attributes) &&
+                            attributes.map_state == IsViewable)
+                            found = children[i];
+                    }
                 }
                 if (children != nullptr) XFree(children);
             }
