@@ -23,6 +23,7 @@
 #include "io/input_devices.h"
 #include "io/line_cache.h"
 #include "io/sound_device.h"
+#include "net/net_game.h"
 #include "io/media_pack.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -133,6 +134,7 @@ bool StartEngine(bool showWindow) {
     } else {
         display->SetWindowedMode();
     }
+    net::CreateNetworkObject();
     CreateInputDevices(projectSettings.mouseExclusive != 0);
     // Without an audio device the program runs on in silence.
     CreateSoundObject();
@@ -164,6 +166,8 @@ void ShutdownEngine() {
     AppendErrorLog("Shut down QND");
     platform::ChangeCurrentFolder(ExecutableFolder());
     CloseAllFileChannels();
+    // Leaves the game, waits for the receiving worker and shuts the socket layer down.
+    net::CloseNetworkObject();
     DestroyInputDevices();
     ReleaseSoundObject();
     delete display;
