@@ -15,5 +15,6 @@
 #include "quendar/platform.h"
 #include "quendar/ini.h"
 #include "quendar/line_files.h"
+#include "quendar/path.h"
 #include "quendar/net.h"
 #include "quendar/sound.h"
