@@ -24,7 +24,7 @@ constexpr int32_t kMostCachedBytes = kCachedLineCount * (kTextLineLimit + 1);
 // The number recorded for a line index outside 0..255.
 constexpr int32_t kErrorLineIndex = kErrorOutOfMemory;
 // What SelectLineFile answers for a file that cannot be read.
-constexpr double kNoFile = kErrorNoSuchFile;
+constexpr double kNoFile = static_cast<double>(kErrorNoSuchFile);
 
 void RecordError(int32_t number) {
     runtimeErrors.errorNumber = number;
