@@ -1,7 +1,8 @@
 // Sprite throughput of the engine: the scene of sprite_scene.h drawn with DrawSprite
 // and presented with ShowScreen, frames not paced. Alpha-tested sprites (the default
-// drawing state) and blended ones (AlphaMode(-1)). The same scene on SDL2's renderer
-// and on SFML is in bench/compare/. Needs a display (make bench runs it inside one).
+// drawing state), blended ones (AlphaMode(-1)), and blended ones filtered to the
+// nearest texel (SetSmoothing(0)). The same scene on SDL2's renderer and on SFML is in
+// bench/compare/. Needs a display (make bench runs it inside one).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -35,9 +36,10 @@ bool EnsureScene() {
     return true;
 }
 
-sprite_scene::DrawFrame EngineFrame(double alphaMode) {
-    return [alphaMode](const std::vector<sprite_scene::MovingSprite>& sprites) {
+sprite_scene::DrawFrame EngineFrame(double alphaMode, int32_t smoothing = 1) {
+    return [alphaMode, smoothing](const std::vector<sprite_scene::MovingSprite>& sprites) {
         AlphaMode(alphaMode);
+        SetSmoothing(smoothing);
         for (const sprite_scene::MovingSprite& s : sprites) DrawSprite(disc, s.x, s.y);
         ShowScreen();
     };
@@ -55,6 +57,13 @@ void Sprites_Quendar_Blended(benchmark::State& state) {
 }
 BENCHMARK(Sprites_Quendar_Blended)->Arg(1000)->Arg(4000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Nearest-texel filtering, as SDL2's renderer and SFML filter by default.
+void Sprites_Quendar_BlendedNearest(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no display");
+    sprite_scene::RunThroughput(state, EngineFrame(-1, 0));
+}
+BENCHMARK(Sprites_Quendar_BlendedNearest)->Arg(1000)->Arg(4000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void MaxSpritesAt60_Quendar_AlphaTested(benchmark::State& state) {
     if (!EnsureScene()) return state.SkipWithError("no display");
     state.SetLabel("depth bits " + std::to_string(display->window.DepthBits()));
@@ -67,5 +76,11 @@ void MaxSpritesAt60_Quendar_Blended(benchmark::State& state) {
     sprite_scene::RunMaxAt60(state, EngineFrame(-1));
 }
 BENCHMARK(MaxSpritesAt60_Quendar_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void MaxSpritesAt60_Quendar_BlendedNearest(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no display");
+    sprite_scene::RunMaxAt60(state, EngineFrame(-1, 0));
+}
+BENCHMARK(MaxSpritesAt60_Quendar_BlendedNearest)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,10 @@
 // make_fixtures.py there), and on damaged copies of them made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,52 @@ TEST(ImageDecoders, DamagedFilesFailCleanly) {
         EXPECT_EQ(image.width, 0);
         EXPECT_EQ(image.height, 0);
     }
+}
+
+// Random damage to every fixture: flipped bytes, cut ends, runs of 0xFF. Whatever a
+// decoder makes of it, it returns, and a picture it reports has the pixels it claims.
+TEST(ImageDecoders, RandomlyDamagedFixturesNeverBreakTheDecoders) {
+    const char* files[] = {"bits1.bmp",  "bits4.bmp",  "bits8.bmp",    "bits16.bmp",       "bits24.bmp",
+                           "bits32.bmp", "core1.bmp",  "core8.bmp",    "topdown24.bmp",    "wide4.bmp",
+                           "rgb.png",    "rgba.png",   "palette.png",  "palette_trns.png", "grey2.png",
+                           "rgb16.png",  "colour.jpg", "grey.jpg"};
+    std::mt19937 random(20240611);
+    DecodedImage image;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();  // libjpeg's warnings about corrupt data
+    for (const char* file : files) {
+        const Bytes original = ReadFixture(file);
+        ASSERT_FALSE(original.empty()) << file;
+        for (int round = 0; round < 300; ++round) {
+            Bytes bytes = original;
+            const int kind = round % 3;
+            if (kind == 0) {
+                for (int flips = 1 + random() % 4; flips > 0; --flips)
+                    bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
+            } else if (kind == 1) {
+                bytes.resize(random() % bytes.size());
+            } else {
+                size_t at = random() % bytes.size();
+                for (size_t i = at; i < std::min(bytes.size(), at + 1 + random() % 6); ++i) bytes[i] = 0xFF;
+            }
+            for (int decoder = 0; decoder < 3; ++decoder) {
+                bool ok = decoder == 0   ? ReadBmpImage(bytes.data(), bytes.size(), kMagenta, image)
+                          : decoder == 1 ? ReadPngImage(file, bytes.data(), bytes.size(), kMagenta, image)
+                                         : ReadJpegImage(bytes.data(), bytes.size(), image);
+                if (ok) {
+                    ASSERT_GT(image.width, 0);
+                    ASSERT_LE(image.width, kMaxImageSide);
+                    ASSERT_GT(image.height, 0);
+                    ASSERT_LE(image.height, kMaxImageSide);
+                    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height * 4);
+                } else {
+                    ASSERT_EQ(image.width, 0);
+                }
+            }
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(ImageDecoders, MissingFileFails) {
