@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "gfx2d/drawing.h"
 #include "gfx2d/sprite_store.h"
