@@ -246,8 +246,10 @@ void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angl
         return QuadVertex{static_cast<float>(centreX + dx * c + dy * s), static_cast<float>(centreY + dy * c - dx * s),
                           u, v};
     };
-    const QuadVertex quad[4] = {corner(-halfWidth, -halfHeight, left, top), corner(-halfWidth, halfHeight, left, bottom),
-                                corner(halfWidth, halfHeight, right, bottom), corner(halfWidth, -halfHeight, right, top)};
+    const QuadVertex quad[4] = {corner(-halfWidth, -halfHeight, left, top),
+                                corner(-halfWidth, halfHeight, left, bottom),
+                                corner(halfWidth, halfHeight, right, bottom),
+                                corner(halfWidth, -halfHeight, right, top)};
     DrawQuad(quad);
 }
 

@@ -25,7 +25,8 @@ void SetSmoothing(int32_t flag); // 1: sprites filtered linearly, 0: nearest tex
 // Pixels, lines and rectangles (pixels in the sprite colour key are drawn with alpha 0).
 void SetPixel(double x, double y, int32_t colour);
 void DrawLine(double x1, double y1, double x2, double y2, int32_t colour);  // both end pixels included
-void DrawRect(double x, double y, double width, double height, int32_t colour);  // filled; negative sizes extend left or up
+// A filled rectangle; a negative width or height extends it to the left or up.
+void DrawRect(double x, double y, double width, double height, int32_t colour);
 int32_t GetPixel(double x, double y);  // the colour at a pixel of the screen, y from the top
 
 // Polygons: vertices with a sprite's image pixels (tx, ty) and a colour each.

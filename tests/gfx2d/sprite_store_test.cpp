@@ -71,8 +71,10 @@ TEST_F(SpriteStore, TextureHoldsThePictureUpsideDownWithFilledEdges) {
     ASSERT_EQ(Mem2Sprite(pixels, 9, 2, 2), 1);
     int width = 0, height = 0;
     std::vector<uint8_t> t = Texels(display->sprites[9].texture, 0, width, height);
-    auto texel = [&](int x, int y) { return std::array<int, 4>{t[(y * width + x) * 4], t[(y * width + x) * 4 + 1],
-                                                              t[(y * width + x) * 4 + 2], t[(y * width + x) * 4 + 3]}; };
+    auto texel = [&](int x, int y) {
+        const uint8_t* p = &t[(y * width + x) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
     EXPECT_EQ(texel(0, 1), (std::array<int, 4>{255, 0, 0, 255}));  // row 1 of the texture is the top row
     EXPECT_EQ(texel(1, 1), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(texel(0, 0), (std::array<int, 4>{0, 0, 255, 255}));
@@ -95,8 +97,10 @@ TEST(SpriteStoreTexels, EdgeFillTakesTheTruncatedMeanOfInnerOpaqueNeighbours) {
     set(3, 3, {99, 99, 99, 0});  // transparent, far away: becomes black
     set(0, 0, {200, 200, 200, 255});  // opaque but on the border: never a neighbour
     FillEdgeColours(t, 4, 4);
-    auto at = [&](int x, int y) { return std::array<int, 4>{t[(y * 4 + x) * 4], t[(y * 4 + x) * 4 + 1],
-                                                          t[(y * 4 + x) * 4 + 2], t[(y * 4 + x) * 4 + 3]}; };
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &t[(y * 4 + x) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    }; };
     EXPECT_EQ(at(1, 0), (std::array<int, 4>{10, 10, 142, 0}));  // both: (10+11)/2, (20+0)/2, (30+255)/2
     EXPECT_EQ(at(3, 0), (std::array<int, 4>{11, 0, 255, 0}));   // only (2, 1)
     EXPECT_EQ(at(3, 3), (std::array<int, 4>{0, 0, 0, 0}));
