@@ -100,7 +100,7 @@ TEST(SpriteStoreTexels, EdgeFillTakesTheTruncatedMeanOfInnerOpaqueNeighbours) {
     auto at = [&](int x, int y) {
         const uint8_t* p = &t[(y * 4 + x) * 4];
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
-    }; };
+    };
     EXPECT_EQ(at(1, 0), (std::array<int, 4>{10, 10, 142, 0}));  // both: (10+11)/2, (20+0)/2, (30+255)/2
     EXPECT_EQ(at(3, 0), (std::array<int, 4>{11, 0, 255, 0}));   // only (2, 1)
     EXPECT_EQ(at(3, 3), (std::array<int, 4>{0, 0, 0, 0}));
