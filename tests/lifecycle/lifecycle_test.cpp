@@ -137,6 +137,19 @@ TEST_F(DisplayTest, FullScreenWithoutSuchAModeFallsBackToWindowed) {
     EXPECT_EQ(screen.screenWidth, 333);
 }
 
+TEST(DisplayMultisample, HalvesTheSampleCountUntilAWindowCanBeMade) {
+    // This driver grants 4 samples and refuses 8 and 16: a request of 16 tries 16, 8, 4.
+    OpenGLRuduviro screen;
+    ASSERT_EQ(screen.CreateScreen(320, 240, 0, 60, 16), 1);
+    EXPECT_EQ(screen.multisampleRequest, 0);
+    EXPECT_EQ(screen.window.Samples(), 4);
+    EXPECT_EQ(screen.window.DepthBits(), 24);
+    EXPECT_EQ(screen.window.StencilBits(), 8);
+    EXPECT_EQ(screen.screenWidth, 320);
+    EXPECT_EQ(screen.ChooseMultisampleFormat(6), 3) << "6 fails, 3 is the next count tried";
+    EXPECT_EQ(screen.ChooseMultisampleFormat(1), 1);
+}
+
 TEST(Lifecycle, MainFunctionReturningEndsLikeEnd) {
     ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "frames"}});
     ASSERT_EQ(program.WaitForExit(30), 0);
