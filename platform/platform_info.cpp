@@ -63,7 +63,7 @@ std::string UserDirsValue(const std::string& raw, const std::string& home) {
 bool GlEntryPointKnown(const char* name) {
     if (name == nullptr || name[0] == 0 || SDL_GL_GetCurrentContext() == nullptr) return false;
     if (GlProcAddress(name) == nullptr) return false;
-    // GLX hands out a dispatch stub for every name that starts with "gl", known or not;
+    // GLX hands out a dispatch function for every name that starts with "gl", known or not;
     // the GL libraries export exactly the entry points they know.
     return ::dlsym(RTLD_DEFAULT, name) != nullptr;
 }
