@@ -50,6 +50,10 @@ struct AudioDevice::State {
     int32_t deviceChannels = 0;
     std::vector<std::unique_ptr<AudioBuffer>> buffers;
     std::vector<float> mix;  // the buffers' sum for one callback, two channels
+    // The attached stream has a lock of its own so that a stream's work never holds up
+    // the buffer calls of the main thread.
+    std::mutex streamLock;
+    AudioStream* stream = nullptr;
 };
 
 namespace {
@@ -64,6 +68,7 @@ void SDLCALL PostMix(void* device, Uint8* stream, int length) {
     if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || channels <= 0) return;
     int32_t frames = length / (2 * channels);
     static_cast<AudioDevice*>(device)->MixInto(reinterpret_cast<int16_t*>(stream), frames, channels, frequency);
+    static_cast<AudioDevice*>(device)->MixStreamInto(reinterpret_cast<int16_t*>(stream), frames, channels, frequency);
 }
 
 int16_t Saturate(int32_t value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
@@ -255,6 +260,17 @@ void AudioDevice::MixInto(int16_t* stream, int32_t frames, int32_t channels, int
             out[1] = Saturate(out[1] + right);
         }
     }
+}
+
+void AudioDevice::AttachStream(AudioStream* stream) {
+    std::lock_guard<std::mutex> guard(state_->streamLock);
+    state_->stream = stream;
+}
+
+void AudioDevice::MixStreamInto(int16_t* stream, int32_t frames, int32_t channels, int32_t samplesPerSecond) {
+    if (frames <= 0 || channels <= 0 || samplesPerSecond <= 0) return;
+    std::lock_guard<std::mutex> guard(state_->streamLock);
+    if (state_->stream != nullptr) state_->stream->MixInto(stream, frames, channels, samplesPerSecond);
 }
 
 }  // namespace platform

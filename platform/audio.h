@@ -35,6 +35,15 @@ bool IsPlayablePcmFormat(const PcmFormat& format);
 
 class AudioBuffer;
 
+// A source that streams into the device beside the static buffers (a movie's sound
+// track). MixInto runs on the device's audio thread and adds its samples into stream,
+// saturating.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    virtual void MixInto(int16_t* stream, int32_t frames, int32_t channels, int32_t samplesPerSecond) = 0;
+};
+
 class AudioDevice {
 public:
     static constexpr int32_t kSamplesPerSecond = 22050;
@@ -75,6 +84,11 @@ public:
     // signed 16-bit frames of the given channel count at the given rate, saturating.
     // Called by the device's audio thread.
     void MixInto(int16_t* stream, int32_t frames, int32_t channels, int32_t samplesPerSecond);
+
+    // Streaming: at most one stream is mixed after the buffers. Attaching nullptr detaches;
+    // once that returns the stream is no longer called and may be destroyed.
+    void AttachStream(AudioStream* stream);
+    void MixStreamInto(int16_t* stream, int32_t frames, int32_t channels, int32_t samplesPerSecond);
 
 private:
     struct State;
