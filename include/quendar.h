@@ -18,3 +18,4 @@
 #include "quendar/path.h"
 #include "quendar/net.h"
 #include "quendar/sound.h"
+#include "quendar/music.h"

@@ -13,6 +13,7 @@
 #include "platform/music_player.h"
 #include "quendar/music.h"
 #include "quendar/services.h"
+#include "runtime/lifecycle.h"
 
 platform::MusicPlayer* musicPlayer = nullptr;
 double musicLoopEnd = 0;
@@ -81,6 +82,7 @@ void PlayMusic(const RtString& name, int32_t loop) {
     RestoreMouseAfterPlayer(systemCursor);
 
     SetMusicVolume(1);
+    ClearPaused();
 }
 
 void KeepMusicLooping() {

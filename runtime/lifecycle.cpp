@@ -25,12 +25,14 @@
 #include "io/sound_device.h"
 #include "net/net_game.h"
 #include "io/media_pack.h"
+#include "io/music.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "quendar/lifecycle.h"
+#include "quendar/music.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/services.h"
 #include "runtime/error_log.h"
@@ -164,6 +166,7 @@ void ShutdownEngine() {
     FlushLineCache();
     if (display == nullptr) return;
     AppendErrorLog("Shut down QND");
+    StopMusic();
     platform::ChangeCurrentFolder(ExecutableFolder());
     CloseAllFileChannels();
     // Leaves the game, waits for the receiving worker and shuts the socket layer down.
@@ -223,21 +226,26 @@ void ShowScreen() {
     frameTimes.previous = frameTimes.current;
     frameTimes.current = GetMilliseconds();
     while (paused && !activationRequested) {
+        KeepMusicLooping();
         PumpMessages(MessageHook());
         platform::Clock::Sleep(100);
     }
     RefreshInputState();
     if (escapeEndsProgram && (InputKeyDown(1) || InputKeyDown(129))) EndProgram();
     if (InputKeyDown(56) && InputKeyDown(62)) EndProgram();
+    KeepMusicLooping();
     PumpMessages(MessageHook());
     FrameEnd(MessageHook());
     display->SetViewport(0, 0, 0, 0);
 }
 
+void ClearPaused() { paused = false; }
+
 void SetEscapeEndsProgram(double value) { escapeEndsProgram = value != 0; }
 void SetPauseOnDeactivation(double value) { pauseOnDeactivation = value != 0; }
 
 void RunIdleStep() {
+    KeepMusicLooping();
     PumpMessages(MessageHook());
     RefreshInputState();
     platform::Clock::Sleep(1);

@@ -17,3 +17,5 @@ void FrameEnd(ProgramFunction hook);
 // One idle step of a wait: keeps the music going, handles the window's messages with
 // the program's message hook, and polls the input devices.
 void RunIdleStep();
+// Leaves the paused state (starting music brings the program back to life).
+void ClearPaused();
