@@ -319,10 +319,21 @@ void DrawRect(double x, double y, double width, double height, int32_t colour) {
 int32_t GetPixel(double x, double y) {
     if (display == nullptr) return 0;
     const int32_t column = ToPixel(x), row = ToPixel(y);
-    if (column < 0 || row < 0 || column >= display->screenWidth || row >= display->screenHeight) return 0;
+    int32_t width = display->screenWidth, height = display->screenHeight;
+    int32_t readRow = height - 1 - row;
+    if (display->currentTarget >= 0) {
+        const OffscreenTarget& target = display->offscreenTargets[display->currentTarget];
+        const SpriteRecord& sprite = display->sprites[target.sprite];
+        width = sprite.width;
+        height = sprite.height;
+        // A framebuffer object holds the target alone, from its own origin; an emulated
+        // target lies at the screen's top-left.
+        readRow = target.width > 0 ? height - 1 - row : display->screenHeight - 1 - row;
+    }
+    if (column < 0 || row < 0 || column >= width || row >= height) return 0;
     uint8_t pixel[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(column, display->screenHeight - 1 - row, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glReadPixels(column, readRow, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return pixel[0] + pixel[1] * 256 + pixel[2] * 65536;
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/background.h"
 #include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
+#include "gfx2d/offscreen.h"
 #include "gfx2d/sprite_store.h"
 #include "io/file_stream.h"
 #include "platform/clock.h"
@@ -179,7 +181,9 @@ int32_t OpenGLRuduviro::HideScreen() {
 void OpenGLRuduviro::CloseScreen() {
     if (!window.IsOpen()) return;
     // The textures die with the context, which goes with the window here.
+    ReleaseOffscreenTargets(*this);
     ReleaseAllSprites(*this);
+    ReleaseAllBackgrounds(*this);
     if (fullScreen) window.SetFullScreen(false, 0, 0, 0);
     fullScreen = 0;
     window.Destroy();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/display_records.h"
 #include "gfx2d/sprite_record.h"
 #include "platform/window.h"
 
@@ -70,6 +71,18 @@ public:
     // SetViewport clears it too.
     bool secondUnitOff = false;
     PolygonBuffer polygon;
+
+    // Text (gfx2d/bitmap_font.h): the font Print uses, and the vertices of the last
+    // print, kept so that printing allocates only to grow.
+    int32_t currentFont = 0;
+    std::vector<TextVertex> textVertices;
+    // Offscreen targets (gfx2d/offscreen.h): the target in use, -1 for the screen.
+    OffscreenTarget offscreenTargets[kOffscreenTargetCount];
+    int32_t currentTarget = -1;
+    // The framebuffer's alpha bits, asked once on the first grab; -1 until then.
+    int32_t framebufferAlphaBits = -1;
+    // Tiled background pictures (gfx2d/background.h).
+    BackgroundImage backgrounds[kBackgroundCount];
 
 private:
     void CheckSoftwareDriver();

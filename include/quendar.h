@@ -9,6 +9,8 @@
 #include "quendar/display.h"
 #include "quendar/sprites.h"
 #include "quendar/drawing.h"
+#include "quendar/fonts.h"
+#include "quendar/screens.h"
 #include "quendar/input.h"
 #include "quendar/files.h"
 #include "quendar/file_system.h"

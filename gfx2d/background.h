@@ -1,0 +1,25 @@
+// Backgrounds: a picture or the screen cut into square tiles of up to 8 x 8, each tile
+// one texture, drawn from the screen's top-left corner behind everything else.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx2d/image_loader.h"
+#include "gfx2d/opengl_ruduviro.h"
+
+// The tile side for a copy of the screen: 128, doubled while below the larger screen
+// side and below the largest texture.
+int32_t ScreenTileSize(int32_t screenWidth, int32_t screenHeight, int32_t maxTextureSize);
+
+// Cuts the picture into tiles of the largest texture size, at most 512, into background
+// b; 1, or 0 (the background unchanged) for an empty picture, a bad number or a picture
+// of more than 8 x 8 tiles.
+int32_t SetBackgroundFromImage(OpenGLRuduviro& context, int32_t background, const DecodedImage& image);
+// Decodes the file (a name already resolved) without a colour key and cuts it into tiles.
+int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const char* resolvedName);
+// Copies the current screen into background b (reusing tiles of the right size).
+void UseScreenAsBackground(OpenGLRuduviro& context, int32_t background);
+void DrawBackground(OpenGLRuduviro& context, int32_t background);
+void FreeBackground(OpenGLRuduviro& context, int32_t background);
+// Frees every background (the screen is closing).
+void ReleaseAllBackgrounds(OpenGLRuduviro& context);
