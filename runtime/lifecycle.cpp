@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <string>
 
+#include "gfx2d/bitmap_font.h"
+#include "gfx2d/offscreen.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "io/file_channels.h"
 #include "io/ini_store.h"
@@ -148,6 +150,7 @@ bool StartEngine(bool showWindow) {
     display->ClearWithColour(0);
     display->window.SwapBuffers();
     display->SetViewport(0, 0, 0, 0);
+    LoadDefaultFont();
     paused = false;
     SetFrameTimestampsToNow();
     if (!showWindow) display->window.Hide();
@@ -198,6 +201,7 @@ void EndProgram() {
 }
 
 void FrameEnd(ProgramFunction hook) {
+    LeaveOffscreen(*display);
     display->window.SwapBuffers();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     double remaining = 0;
