@@ -21,3 +21,5 @@
 #include "quendar/net.h"
 #include "quendar/sound.h"
 #include "quendar/music.h"
+#include "quendar/scene3d.h"
+#include "quendar/mesh3d.h"
