@@ -11,6 +11,7 @@
 #include "gfx2d/gl_extensions.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/sprite_store.h"
+#include "gfx3d/ruduviro3d.h"
 #include "io/file_stream.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
@@ -192,6 +193,7 @@ void OpenGLRuduviro::CloseScreen() {
 }
 
 void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    LeaveScene3D();
     if (width <= 0 || height <= 0) {
         width = screenWidth;
         height = screenHeight;

@@ -20,6 +20,7 @@
 #include "gfx2d/bitmap_font.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/opengl_ruduviro.h"
+#include "gfx3d/ruduviro3d.h"
 #include "io/file_channels.h"
 #include "io/ini_store.h"
 #include "io/input_devices.h"
@@ -139,6 +140,7 @@ bool StartEngine(bool showWindow) {
         display->SetWindowedMode();
     }
     net::CreateNetworkObject();
+    CreateScene3D(display);
     CreateInputDevices(projectSettings.mouseExclusive != 0);
     // Without an audio device the program runs on in silence.
     CreateSoundObject();
@@ -176,6 +178,7 @@ void ShutdownEngine() {
     net::CloseNetworkObject();
     DestroyInputDevices();
     ReleaseSoundObject();
+    DestroyScene3D();
     delete display;
     display = nullptr;
     DestroyMediaResolvers();
@@ -237,6 +240,7 @@ void ShowScreen() {
     RefreshInputState();
     if (escapeEndsProgram && (InputKeyDown(1) || InputKeyDown(129))) EndProgram();
     if (InputKeyDown(56) && InputKeyDown(62)) EndProgram();
+    LeaveScene3D();
     KeepMusicLooping();
     PumpMessages(MessageHook());
     FrameEnd(MessageHook());
