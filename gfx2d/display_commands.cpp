@@ -1,3 +1,4 @@
+#include "gfx2d/background.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "quendar/display.h"
 
@@ -11,7 +12,9 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (display != nullptr) display->SetViewport(x, y, width, height);
 }
 void ClearScreen(int32_t colour) {
-    if (display != nullptr) display->ClearWithColour(colour);
+    if (display == nullptr) return;
+    FreeBackground(*display, 0);
+    display->ClearWithColour(colour);
 }
 void HideScreen() {
     if (display != nullptr) display->HideScreen();

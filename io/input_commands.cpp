@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx2d/background.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "io/input_devices.h"
+#include "quendar/fonts.h"
 #include "quendar/input.h"
+#include "quendar/lifecycle.h"
 #include "runtime/lifecycle.h"
 
 namespace {
@@ -51,6 +54,36 @@ RtString InKey() {
     if (folded == lastCharacter) return RtString();
     lastCharacter = static_cast<uint8_t>(folded);
     return c != 0 ? CharacterString(c) : RtString();
+}
+
+// The screen as it was when input began is kept in the last background, so a
+// program's own background 0 survives the input.
+constexpr int32_t kInputBackdrop = 7;
+
+void InputLine(RtString& text, double x, double y) {
+    if (display == nullptr) return;
+    UseScreenAsBackground(*display, kInputBackdrop);
+    int32_t emptyPolls = 0;
+    bool cursorShown = true;
+    for (;;) {
+        RtString key = InKey();
+        if (key.length > 0) {
+            char c = key.data[0];
+            if (c == '\n') break;
+            if (c == 8) {
+                if (text.length > 0) text.Truncate(static_cast<int32_t>(text.length) - 1);
+            } else {
+                text += key;
+            }
+        } else if (++emptyPolls > 21) {
+            emptyPolls = 0;
+            cursorShown = !cursorShown;
+        }
+        DrawBackground(*display, kInputBackdrop);
+        Print(cursorShown ? text + "_" : text, x, y);
+        ShowScreen();
+    }
+    FreeBackground(*display, kInputBackdrop);
 }
 
 int32_t MouseAxis(int32_t n) {

@@ -8,6 +8,9 @@
 
 int32_t KeyState(int32_t code);          // 1 while the key is down (code taken modulo 256)
 RtString InKey();                        // the character of a newly pressed key, or ""
+// Lets the user edit text at (x, y) over the current screen until Return; Backspace
+// deletes. Frames are presented meanwhile.
+void InputLine(RtString& text, double x, double y);
 int32_t MouseAxis(int32_t n);            // 0 dx, 1 dy, 2 wheel, 3..5 left/right/middle button
 void MouseState(int32_t& x, int32_t& y, int32_t& button1, int32_t& button2);
 void MouseState(double& x, double& y, double& button1, double& button2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "gfx2d/bitmap_font.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "io/input_devices.h"
 #include "lifecycle/program_process.h"
@@ -124,6 +125,16 @@ TEST_F(InputTest, InKeyGivesEachPressOnceWithShiftForCapitals) {
     ASSERT_TRUE(Eventually([&] { return !(first = keyText()).empty(); }));
     EXPECT_EQ(first, "\n");
     Xdotool("keyup Return");
+}
+
+TEST_F(InputTest, InputLineEditsTheTextUntilReturn) {
+    StartInput(true);
+    LoadDefaultFont();
+    // The keys arrive while InputLine runs its frames.
+    ASSERT_EQ(std::system("(sleep 0.5; xdotool key --delay 150 c BackSpace d x BackSpace Return) &"), 0);
+    RtString text("ab");
+    InputLine(text, 10, 20);
+    EXPECT_EQ(std::string(text.data, text.length), "abd");
 }
 
 TEST_F(InputTest, MouseMotionIsMeasuredOncePerFrameAndPositionsClamp) {
