@@ -99,7 +99,9 @@ private:
 // The test's own connection to the X display.
 class XSession {
 public:
-    XSession() : display_(XOpenDisplay(nullptr)) {}
+    // Windows of other processes can vanish between two requests about them: errors
+    // about such windows are expected and must not end the test.
+    XSession() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreErrors); }
     ~XSession() {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
@@ -217,6 +219,8 @@ public:
     }
 
 private:
+    static int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
     Display* display_;
 };
 
