@@ -2,6 +2,10 @@
 // and environment variables set for the length of a test.
 #pragma once
 
+#include <memory>
+
+#include "common/working_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,26 +65,13 @@ private:
 class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        folder_ = fs::temp_directory_path() / ("quendar_fs_" + name + "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
+        folder_ = std::make_unique<WorkingFolder>("quendar_fs");
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-    const fs::path& Folder() const { return folder_; }
+    void TearDown() override { folder_.reset(); }
+    const fs::path& Folder() const { return folder_->path(); }
 
 private:
-    fs::path folder_;
-    fs::path previous_;
+    std::unique_ptr<WorkingFolder> folder_;
 };
 
 }  // namespace fstest

@@ -2,6 +2,10 @@
 // memory files, and a check that a command ends the program with a given error.
 #pragma once
 
+#include <memory>
+
+#include "common/working_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,28 +46,17 @@ inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
 class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        folder_ = fs::temp_directory_path() / ("quendar_io_" + name + "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
+        folder_ = std::make_unique<WorkingFolder>("quendar_io");
         runtimeErrors.errorNumber = 0;
     }
     void TearDown() override {
         CloseAllFileChannels();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
+        folder_.reset();
     }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return folder_->path(); }
 
 private:
-    fs::path folder_;
-    fs::path previous_;
+    std::unique_ptr<WorkingFolder> folder_;
 };
 
 // A block of memory with a live memory file name, as the media resolver makes them.

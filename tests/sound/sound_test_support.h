@@ -2,6 +2,10 @@
 // opens the sound object on SDL's disk audio driver and reads back what it wrote.
 #pragma once
 
+#include <memory>
+
+#include "common/working_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -147,24 +151,15 @@ struct Frame {
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        folder_ = fs::temp_directory_path() / ("quendar_sound_" + name + "_" + std::to_string(std::random_device{}()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
+        workingFolder_ = std::make_unique<WorkingFolder>("quendar_sound");
+        folder_ = workingFolder_->path();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (folder_ / "device.raw").c_str(), 1);
         ASSERT_TRUE(CreateSoundObject()) << "SDL's disk audio driver did not open";
     }
     void TearDown() override {
         ReleaseSoundObject();
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
+        workingFolder_.reset();
     }
 
     // Waits (at most 10 s) until the handle's copy has stopped playing.
@@ -195,7 +190,7 @@ protected:
 
 private:
     fs::path folder_;
-    fs::path previous_;
+    std::unique_ptr<WorkingFolder> workingFolder_;
 };
 
 // The frames from the first to the last one that is not silent.
