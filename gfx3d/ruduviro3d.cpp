@@ -8,6 +8,7 @@
 #include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
 #include "gfx3d/matrix_math.h"
+#include "gfx3d/shaders.h"
 #include "quendar/drawing.h"
 
 Ruduviro3D* scene3D = nullptr;
@@ -81,6 +82,7 @@ Ruduviro3D::Ruduviro3D(OpenGLRuduviro* displayObject) : display(displayObject) {
 
 Ruduviro3D::~Ruduviro3D() {
     for (ObjectEntry& entry : objects) ClearObjectEntry(entry);
+    DeleteShaderSlots(*this);
 }
 
 void CreateScene3D(OpenGLRuduviro* displayObject) {

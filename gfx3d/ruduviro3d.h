@@ -120,6 +120,7 @@ public:
     float farDistance = 0;
     int32_t autoNormalMode = 2;
     ShaderSlot shaderSlots[kShaderSlotCount];
+    bool reportMissingShaders = true;    // missing shader support is reported once
 
     // Values of the command layer.
     int32_t currentTextures[2] = {-1, -1};
@@ -127,6 +128,7 @@ public:
     int32_t commandCullMode = 0;
     int32_t objectBeingBuilt = -1;       // the object StartObject3D opened, -1 for none
     std::vector<uint8_t> shadingRamp;    // the cel-shading ramp; empty until first needed
+    int32_t lastHitVertex = -1;          // first vertex of the triangle the last collision test hit
 
 private:
     void LookAt();
@@ -153,3 +155,6 @@ void DestroyScene3D();
 // Switches the 3D engine back to 2D mode: a shadow pass still open ends (darkening
 // what it marked). Safe without a scene object.
 void LeaveScene3D();
+// The frame end: no shader program stays selected into the next frame (gfx3d/shaders.cpp).
+// Safe without a scene object.
+void ResetShader3D();

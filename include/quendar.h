@@ -23,3 +23,5 @@
 #include "quendar/music.h"
 #include "quendar/scene3d.h"
 #include "quendar/mesh3d.h"
+#include "quendar/shaders3d.h"
+#include "quendar/picking3d.h"
