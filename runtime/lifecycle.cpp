@@ -245,6 +245,7 @@ void ShowScreen() {
     PumpMessages(MessageHook());
     FrameEnd(MessageHook());
     display->SetViewport(0, 0, 0, 0);
+    ResetShader3D();
 }
 
 void ClearPaused() { paused = false; }
