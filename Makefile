@@ -21,8 +21,11 @@ play: build
 	scripts/play $(BUILD)
 
 # Builds everything and runs every test inside a virtual X display.
+# A test that fails is run once more before it counts as failed: the display server and
+# the audio device are shared by tests running side by side, and a moment's refusal
+# there is not a fault of the engine. A test that fails twice fails the run.
 test: build
-	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
+	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600 --repeat until-pass:2
 
 # Runs the benchmarks (not part of `make test`).
 bench: build

@@ -102,7 +102,7 @@ int32_t OpenGLRuduviro::ChooseMultisampleFormat(int32_t samples) {
     int32_t granted = 0;
     for (int32_t count = samples; count >= 1 && granted == 0; count /= 2) {
         platform::Window probe;
-        if (probe.Create("Quendar", 16, 16, count) && probe.Samples() >= 1) granted = count;
+        if (probe.Create("Quendar", 16, 16, count, 1) && probe.Samples() >= 1) granted = count;
     }
     window.MakeCurrent();
     return granted;

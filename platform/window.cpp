@@ -39,9 +39,22 @@ void KeepScreenAwake() { SDL_DisableScreenSaver(); }
 
 Window::~Window() { Destroy(); }
 
-bool Window::Create(const std::string& title, int width, int height, int samples) {
+bool Window::Create(const std::string& title, int width, int height, int samples, int attempts) {
+    // A busy display server now and then refuses a window or context for a moment;
+    // a second try a little later gets it.
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) SDL_Delay(100);
+        if (TryCreate(title, width, height, samples)) return true;
+    }
+    return false;
+}
+
+bool Window::TryCreate(const std::string& title, int width, int height, int samples) {
     Destroy();
-    if (!StartVideo()) return false;
+    if (!StartVideo()) {
+        lastError_ = SDL_GetError();
+        return false;
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -56,9 +69,13 @@ bool Window::Create(const std::string& title, int width, int height, int samples
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                width > 0 ? width : 1, height > 0 ? height : 1,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        lastError_ = SDL_GetError();
+        return false;
+    }
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
+        lastError_ = SDL_GetError();
         Destroy();
         return false;
     }

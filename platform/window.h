@@ -29,7 +29,8 @@ public:
     // Creates the window, hidden, with an OpenGL compatibility context made current:
     // double-buffered RGB, 24 depth bits, 8 stencil bits; with samples > 0 a
     // multisampled format with 8 alpha bits. width and height are the client size.
-    bool Create(const std::string& title, int width, int height, int samples);
+    // A refused window or context is asked for again, up to attempts times in all.
+    bool Create(const std::string& title, int width, int height, int samples, int attempts = 3);
     void Destroy();
     bool IsOpen() const { return window_ != nullptr; }
 
@@ -51,12 +52,17 @@ public:
     int Samples() const;
     int DepthBits() const;
     int StencilBits() const;
+    // Why the last Create failed.
+    const std::string& LastError() const { return lastError_; }
     // The X11 window id, for tests that drive the window from outside.
     unsigned long SystemId() const;
 
 private:
+    bool TryCreate(const std::string& title, int width, int height, int samples);
+
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    std::string lastError_;
 };
 
 // Messages of the window, as the window procedure sees them.

@@ -3,6 +3,7 @@
 // of its own (test programs bring theirs).
 #include <cstdio>
 
+#include "gfx2d/opengl_ruduviro.h"
 #include "platform/process.h"
 #include "quendar/lifecycle.h"
 #include "quendar/runtime_errors.h"
@@ -12,8 +13,9 @@ void ProcessEntry(bool showWindow) {
     SetCommandLine(platform::CommandLine().c_str());
     ProjectSettings();
     if (!StartEngine(showWindow)) {
-        std::fprintf(stderr, "%s: the window with its OpenGL context could not be created\n",
-                     projectSettings.programName.data);
+        std::fprintf(stderr, "%s: the window with its OpenGL context could not be created: %s\n",
+                     projectSettings.programName.data,
+                     display != nullptr ? display->window.LastError().c_str() : "no display");
         EndProgram();
     }
     runtimeErrors = {0, 0, 0};

@@ -36,7 +36,7 @@ inline Bytes ReadFixture(const std::string& name) {
 inline OpenGLRuduviro& SharedScreen() {
     static OpenGLRuduviro* screen = [] {
         auto* made = new OpenGLRuduviro();
-        EXPECT_EQ(made->CreateScreen(640, 480, 0, 60, 0), 1) << "run inside scripts/with-display";
+        EXPECT_EQ(made->CreateScreen(640, 480, 0, 60, 0), 1) << made->window.LastError();
         made->SetWindowedMode();
         return made;
     }();
