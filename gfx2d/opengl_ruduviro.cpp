@@ -51,7 +51,6 @@ OpenGLRuduviro::~OpenGLRuduviro() { CloseScreen(); }
 int32_t OpenGLRuduviro::CreateScreen(int32_t width, int32_t height, int32_t bits, int32_t framesPerSecond,
                                      int32_t multisample) {
     frameInterval = framesPerSecond > 0 ? 1000.0 / framesPerSecond : 2.0;
-    if (!platform::StartVideo()) return 0;
     multisampleRequest = multisample;
     if (!window.Create("Quendar", width, height, 0)) return 0;
     if (bits == 0) bits = platform::DesktopColourBits();

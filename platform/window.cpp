@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
+
 #include "platform/input.h"
 
 namespace platform {
@@ -43,7 +45,10 @@ bool Window::Create(const std::string& title, int width, int height, int samples
     // A busy display server now and then refuses a window or context for a moment;
     // a second try a little later gets it.
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) SDL_Delay(100);
+        if (attempt > 0) {
+            std::fprintf(stderr, "window: asking again after: %s\n", lastError_.c_str());
+            SDL_Delay(100);
+        }
         if (TryCreate(title, width, height, samples)) return true;
     }
     return false;
@@ -52,7 +57,7 @@ bool Window::Create(const std::string& title, int width, int height, int samples
 bool Window::TryCreate(const std::string& title, int width, int height, int samples) {
     Destroy();
     if (!StartVideo()) {
-        lastError_ = SDL_GetError();
+        lastError_ = std::string("the window system did not start: ") + SDL_GetError();
         return false;
     }
     SDL_GL_ResetAttributes();
