@@ -119,15 +119,7 @@ void UseScreenAsBackground(OpenGLRuduviro& context, int32_t background) {
                 glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(record.tileTexture[index]));
             } else {
                 DeleteTile(context, record, index);
-                GLuint texture = 0;
-                glGenTextures(1, &texture);
-                glBindTexture(GL_TEXTURE_2D, texture);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tile, tile, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                record.tileTexture[index] = static_cast<int32_t>(texture);
+                record.tileTexture[index] = static_cast<int32_t>(NewEmptyTexture(tile, tile));
             }
             // Texture row 0 takes the tile's bottom row, as for every sprite.
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, context.screenHeight - top - height, width, height);

@@ -138,15 +138,7 @@ int32_t GrabSprite(OpenGLRuduviro& context, int32_t number, int32_t x, int32_t y
     context.spriteMasks[number].reset();
     if (sprite.texture == 0 || sprite.textureWidth != textureWidth || sprite.textureHeight != textureHeight) {
         FreeSprite(context, number);
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        sprite.texture = texture;
+        sprite.texture = NewEmptyTexture(textureWidth, textureHeight);
     }
     sprite.width = static_cast<int16_t>(width);
     sprite.height = static_cast<int16_t>(height);

@@ -27,6 +27,10 @@ int32_t SetSpriteFromImage(OpenGLRuduviro& context, int32_t number, const Decode
 int32_t UploadTexture(const DecodedImage& image, int32_t x, int32_t y, int32_t w, int32_t h, bool nearest,
                       bool makeNormalMap, uint32_t& texture, uint32_t* mipTexture);
 
+// A new RGBA8 texture of width x height with undefined texels, linear and repeating,
+// left bound; for pictures that are copied from the screen.
+uint32_t NewEmptyTexture(int32_t width, int32_t height);
+
 // The texel work of UploadTexture, on RGBA buffers whose row 0 is the bottom row.
 // Colours every fully transparent texel with the mean of its opaque inner neighbours.
 void FillEdgeColours(std::vector<uint8_t>& texels, int32_t width, int32_t height);

@@ -33,6 +33,12 @@ uint32_t NewTexture(GLint magnification, GLint minification) {
 
 }  // namespace
 
+uint32_t NewEmptyTexture(int32_t width, int32_t height) {
+    uint32_t name = NewTexture(GL_LINEAR, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return name;
+}
+
 int32_t TextureSizeFor(int32_t size) {
     int32_t texture = 16;
     while (texture < size) texture *= 2;

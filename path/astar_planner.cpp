@@ -64,35 +64,28 @@ void AStarPlanner::Reset() {
     ready_ = true;
 }
 
-// Binary search for the first position whose f is <= the node's f: in front of every
-// node with an equal or smaller f.
-bool AStarPlanner::InsertOpen(Node* node) {
+// Binary search for the first position whose f is <= f: in front of every node with an
+// equal or smaller f.
+int32_t AStarPlanner::FirstPositionNotAbove(float f) const {
     int32_t lo = 0;
     int32_t hi = openList_.Size();
     while (lo < hi) {
         int32_t mid = (lo + hi) / 2;
-        if (openList_[mid]->f <= node->f) {
+        if (openList_[mid]->f <= f) {
             hi = mid;
         } else {
             lo = mid + 1;
         }
     }
-    return openList_.Insert(lo, node);
+    return lo;
 }
+
+bool AStarPlanner::InsertOpen(Node* node) { return openList_.Insert(FirstPositionNotAbove(node->f), node); }
 
 // The node's position in the open list. The list is sorted by f, so the node lies in
 // the run of nodes whose f equals its own; the run starts where it would be inserted.
 int32_t AStarPlanner::OpenPosition(const Node* node) const {
-    int32_t lo = 0;
-    int32_t hi = openList_.Size();
-    while (lo < hi) {
-        int32_t mid = (lo + hi) / 2;
-        if (openList_[mid]->f <= node->f) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
+    int32_t lo = FirstPositionNotAbove(node->f);
     int32_t size = openList_.Size();
     for (int32_t i = lo; i < size; ++i) {
         if (openList_[i] == node) return i;

@@ -25,6 +25,7 @@ private:
     // or a closed-set chain.
     enum class Place : uint8_t { kNone, kOpen, kClosed };
 
+    int32_t FirstPositionNotAbove(float f) const;
     bool InsertOpen(Node* node);
     int32_t OpenPosition(const Node* node) const;
     bool Fail(Node* expanding);
