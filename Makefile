@@ -25,6 +25,7 @@ play: build
 # the audio device are shared by tests running side by side, and a moment's refusal
 # there is not a fault of the engine. A test that fails twice fails the run.
 test: build
+	scripts/check-floors $(BUILD)
 	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600 --repeat until-pass:2
 
 # Runs the benchmarks (not part of `make test`).

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../io/media_pack.h"
+#include "../files/media_pack.h"
 #include "../platform/file.h"
 
 namespace {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kFloor = 0, kBox = 1, kRing = 2, kBall = 3;
 constexpr int32_t kToonShader = 0;
-constexpr int32_t kKeyLeft = 203, kKeyRight = 205, kKeyUp = 200, kKeyDown = 208;
 constexpr double kLightX = 5, kLightY = 9, kLightZ = 3;
 
 // The toon shader: the lit colour in three flat tones from light 0, and a rim that
@@ -218,10 +217,10 @@ void GameMain() {
     double heading = 30, height = 6, spin = 0, boxTurn = 0, hop = 0, hopSpeed = 0;
     bool ringTurning = true, boxTurning = false, buttonWasDown = false;
     for (;;) {
-        if (KeyState(kKeyLeft)) heading -= 1.5;
-        if (KeyState(kKeyRight)) heading += 1.5;
-        if (KeyState(kKeyUp) && height < 14) height += 0.1;
-        if (KeyState(kKeyDown) && height > 1.5) height -= 0.1;
+        if (KeyState(KEY_LEFT)) heading -= 1.5;
+        if (KeyState(KEY_RIGHT)) heading += 1.5;
+        if (KeyState(KEY_UP) && height < 14) height += 0.1;
+        if (KeyState(KEY_DOWN) && height > 1.5) height -= 0.1;
         if (ringTurning) spin += 0.7;
         if (boxTurning) boxTurn += 1.2;
         hop += hopSpeed;

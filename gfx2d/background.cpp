@@ -8,7 +8,7 @@
 
 #include "gfx2d/drawing.h"
 #include "gfx2d/sprite_store.h"
-#include "io/media_pack.h"
+#include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/screens.h"
 

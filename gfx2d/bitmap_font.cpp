@@ -16,7 +16,7 @@
 #include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
 #include "gfx2d/sprite_store.h"
-#include "io/media_pack.h"
+#include "files/media_pack.h"
 #include "quendar/fonts.h"
 #include "quendar/runtime_errors.h"
 

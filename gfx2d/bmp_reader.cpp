@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "gfx2d/byte_cursor.h"
+#include "files/byte_cursor.h"
 #include "gfx2d/image_loader.h"
 
 namespace {

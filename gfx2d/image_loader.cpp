@@ -1,6 +1,6 @@
 #include "gfx2d/image_loader.h"
 
-#include "io/file_stream.h"
+#include "files/file_stream.h"
 
 bool DecodedImage::Resize(int64_t newWidth, int64_t newHeight) {
     if (newWidth < 1 || newHeight < 1 || newWidth > kMaxImageSide || newHeight > kMaxImageSide) {

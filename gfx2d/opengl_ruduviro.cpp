@@ -11,8 +11,7 @@
 #include "gfx2d/gl_extensions.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/sprite_store.h"
-#include "gfx3d/ruduviro3d.h"
-#include "io/file_stream.h"
+#include "files/file_stream.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "quendar/services.h"
@@ -192,7 +191,7 @@ void OpenGLRuduviro::CloseScreen() {
 }
 
 void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    LeaveScene3D();
+    if (beforeViewportChange != nullptr) beforeViewportChange();
     if (width <= 0 || height <= 0) {
         width = screenWidth;
         height = screenHeight;
@@ -246,3 +245,5 @@ void OpenGLRuduviro::ClearWithColour(int32_t colour) {
     glClearColor(red, green, blue, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
+
+void OpenGLRuduviro::ClearFrameBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }

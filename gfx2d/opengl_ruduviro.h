@@ -32,6 +32,8 @@ public:
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetScreenSize(int32_t width, int32_t height);
     void ClearWithColour(int32_t colour);
+    // Clears the colour and depth buffers for the next frame (the clear colour as set).
+    void ClearFrameBuffers();
     // The largest sample count from samples down (halving) that a window can be made
     // with, or 0 when multisampling is not to be had.
     int32_t ChooseMultisampleFormat(int32_t samples);
@@ -53,6 +55,9 @@ public:
     double frameInterval = 2.0;
     double nextFrameTime = 0;  // when the next frame is due, on the engine clock
     std::string title;         // the window text
+    // Called before the viewport changes, so that a layer drawn on top of the display
+    // (the 3D scene, which installs it) can end what it has open; null when none.
+    void (*beforeViewportChange)() = nullptr;
 
     // The sprite store (gfx2d/sprite_store.h): every sprite's record, and per sprite the
     // alpha mask that collision tests read, made on first use.

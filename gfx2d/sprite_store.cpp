@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "io/media_pack.h"
+#include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/sprites.h"
 

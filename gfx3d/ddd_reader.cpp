@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx2d/byte_cursor.h"
+#include "files/byte_cursor.h"
 #include "gfx3d/ddd_format.h"
-#include "io/file_stream.h"
-#include "io/media_pack.h"
+#include "files/file_stream.h"
+#include "files/media_pack.h"
 #include "runtime/error_log.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "gfx3d/ddd_format.h"
 #include "gfx3d/matrix_math.h"
-#include "io/file_stream.h"
+#include "files/file_stream.h"
 
 namespace {
 

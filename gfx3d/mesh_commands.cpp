@@ -8,8 +8,8 @@
 
 #include "gfx3d/ddd_format.h"
 #include "gfx3d/ruduviro3d.h"
-#include "io/file_stream.h"
-#include "io/media_pack.h"
+#include "files/file_stream.h"
+#include "files/media_pack.h"
 #include "quendar/mesh3d.h"
 
 namespace {

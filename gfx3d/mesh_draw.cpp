@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +21,15 @@
 
 namespace {
 
+// Where OpenGL finds each attribute in a vertex. The cel-shading ramp coordinates ride
+// in the binormal's first two floats.
 constexpr GLsizei kStride = sizeof(MeshVertex);
+constexpr size_t kPositionOffset = offsetof(MeshVertex, position);
+constexpr size_t kNormalOffset = offsetof(MeshVertex, normal);
+constexpr size_t kUvOffset = offsetof(MeshVertex, uv);
+constexpr size_t kLightVectorOffset = offsetof(MeshVertex, lightVector);
+constexpr size_t kRampOffset = offsetof(MeshVertex, binormal);
+constexpr size_t kColourOffset = offsetof(MeshVertex, colour);
 constexpr uint8_t kDefaultRamp[16] = {100, 160, 160, 160, 160, 160, 160, 207,
                                       255, 255, 255, 255, 255, 255, 255, 255};
 
@@ -160,131 +169,155 @@ void Ruduviro3D::DrawPart(MeshObjectX& part, int32_t frameNumber, uint32_t textu
         glEnable(GL_COLOR_MATERIAL);
         glColor4f(1, 1, 1, display->currentAlpha);
     }
-    const bool shadowLight = shadowLightOn != 0;
-    if (shadowLight) {
-        if (shadowLightMode == 1) {
-            ComputeNormals(part, autoNormalMode == 2);
-            ComputeTangents(part, autoNormalMode == 2);
-        } else {
-            ComputeNormals(part, false);
-            if (shadowLightMode == 2 && part.rampTexture == 0) MakeRampTexture(part);
-        }
-    }
+    const LightMode mode = shadowLightOn == 0  ? LightMode::None
+                           : shadowLightMode == 1 ? LightMode::Bump
+                           : shadowLightMode == 2 ? LightMode::Cel
+                           : shadowLightMode == 3 ? LightMode::ShadowVolume
+                                                  : LightMode::Other;
+    PrepareLighting(part, mode);
     if (part.drawBuffer.Empty()) part.Build();
 
-    auto finish = [&] {
-        ModulateBothUnits();
-        glDisable(GL_COLOR_MATERIAL);
-        glColor4f(1, 1, 1, display->currentAlpha);
-    };
-
-    Vec3 light;
-    if (shadowLight) {
+    Vec3 light{};
+    if (mode != LightMode::None) {
         float inverse[16];
         InverseAffine(transform, inverse);
         light = TransformPoint(inverse, MakeVec3(shadowLightPosition));
-        if (shadowLightMode == 3) {
-            if (BuildEdgeNeighbours(part)) {
-                const float lightInObject[3] = {light.x, light.y, light.z};
-                DrawShadowVolume(part, frame, transform, lightInObject);
+    }
+    if (mode == LightMode::ShadowVolume) {
+        if (BuildEdgeNeighbours(part)) {
+            const float lightInObject[3] = {light.x, light.y, light.z};
+            DrawShadowVolume(part, frame, transform, lightInObject);
+        }
+    } else if (const EngineArray<MeshVertex>* vertices = VerticesToDraw(part, frame, mode, light)) {
+        if (vertices->Count() > 0) {
+            const uint8_t* base = UploadVertices(part, *vertices, vertices == &frame.triangleVertices && frameNumber == 0);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, kStride, base + kPositionOffset);
+            switch (mode) {
+                case LightMode::Bump: BindBumpLighting(base, texture1); break;
+                case LightMode::Cel: BindCelShading(part, base, texture0); break;
+                default: BindPlainTextures(part, base, texture0, texture1); break;
             }
-            finish();
-            return;
+            DrawTriangleArrays(transform, base, vertices->Count());
+            if (mode == LightMode::Cel && cullMode != 0) DrawOutline(part, frame, transform, texture0, texture1);
+            if (mode != LightMode::None) BindTextureNames(*display, texture0, texture1);
+            glPopMatrix();
         }
     }
+    ModulateBothUnits();
+    glDisable(GL_COLOR_MATERIAL);
+    glColor4f(1, 1, 1, display->currentAlpha);
+}
 
-    const bool unchanged = !shadowLight && textureOffset[0] == 0 && textureOffset[1] == 0;
-    const EngineArray<MeshVertex>* vertices = &frame.triangleVertices;
-    if (!unchanged) {
-        if (!part.drawBuffer.Resize(frame.triangleVertices.Count())) {
-            finish();
-            return;
-        }
-        for (int32_t i = 0; i < frame.triangleVertices.Count(); ++i) {
-            MeshVertex& vertex = part.drawBuffer[i];
-            vertex = frame.triangleVertices[i];
-            vertex.uv[0] += textureOffset[0];
-            vertex.uv[1] += textureOffset[1];
-            if (!shadowLight) continue;
-            const Vec3 toLight = NormalisedAbove(light - MakeVec3(vertex.position), kSmallSquare);
-            const Vec3 normal = MakeVec3(vertex.normal);
-            if (shadowLightMode == 1) {
-                vertex.lightVector[0] = Dot(toLight, MakeVec3(vertex.tangent)) * 0.5f + 0.5f;
-                vertex.lightVector[1] = Dot(toLight, MakeVec3(vertex.binormal)) * 0.5f + 0.5f;
-                vertex.lightVector[2] = Dot(toLight, normal) * 0.5f + 0.5f;
-            } else {
-                // The lighting value picks the ramp's column, the palette index its row.
-                vertex.binormal[0] = std::clamp(Dot(toLight, normal), 0.05f, 0.95f);
-                vertex.binormal[1] = (static_cast<float>(vertex.paletteIndex) + 0.5f) * part.rampScale;
-            }
-        }
-        vertices = &part.drawBuffer;
+// Normals, tangents and the ramp texture that the light mode reads, made on first need.
+void Ruduviro3D::PrepareLighting(MeshObjectX& part, LightMode mode) {
+    if (mode == LightMode::None) return;
+    if (mode == LightMode::Bump) {
+        ComputeNormals(part, autoNormalMode == 2);
+        ComputeTangents(part, autoNormalMode == 2);
+    } else {
+        ComputeNormals(part, false);
+        if (mode == LightMode::Cel && part.rampTexture == 0) MakeRampTexture(part);
     }
-    const int32_t count = vertices->Count();
-    if (count == 0) {
-        finish();
-        return;
-    }
-    const uint8_t* base = UploadVertices(part, *vertices, unchanged && frameNumber == 0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, kStride, base);
+}
 
-    const bool multitexture = HaveMultitexture();
-    if (shadowLight && shadowLightMode == 1) {
-        if (multitexture) {
-            glext::glActiveTextureARB(GL_TEXTURE1_ARB);
-            if (texture1 != 0) {
-                glBindTexture(GL_TEXTURE_2D, texture1);
-                glEnable(GL_TEXTURE_2D);
-            } else {
-                glDisable(GL_TEXTURE_2D);
-            }
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glext::glActiveTextureARB(GL_TEXTURE0_ARB);
-            display->secondUnitOff = false;
-            TextureCoordinates(GL_TEXTURE1_ARB, base, 24);
+// The frame's triangles as they are drawn: the frame itself when nothing changes them,
+// else the part's draw buffer with the texture offset and the per-vertex lighting of
+// the light mode applied. Null when the draw buffer cannot grow.
+const EngineArray<MeshVertex>* Ruduviro3D::VerticesToDraw(MeshObjectX& part, const MeshFrame& frame, LightMode mode,
+                                                          const Vec3& light) {
+    const bool lit = mode != LightMode::None;
+    if (!lit && textureOffset[0] == 0 && textureOffset[1] == 0) return &frame.triangleVertices;
+    if (!part.drawBuffer.Resize(frame.triangleVertices.Count())) return nullptr;
+    for (int32_t i = 0; i < frame.triangleVertices.Count(); ++i) {
+        MeshVertex& vertex = part.drawBuffer[i];
+        vertex = frame.triangleVertices[i];
+        vertex.uv[0] += textureOffset[0];
+        vertex.uv[1] += textureOffset[1];
+        if (!lit) continue;
+        const Vec3 toLight = NormalisedAbove(light - MakeVec3(vertex.position), kSmallSquare);
+        const Vec3 normal = MakeVec3(vertex.normal);
+        if (mode == LightMode::Bump) {
+            vertex.lightVector[0] = Dot(toLight, MakeVec3(vertex.tangent)) * 0.5f + 0.5f;
+            vertex.lightVector[1] = Dot(toLight, MakeVec3(vertex.binormal)) * 0.5f + 0.5f;
+            vertex.lightVector[2] = Dot(toLight, normal) * 0.5f + 0.5f;
+        } else {
+            // The lighting value picks the ramp's column, the palette index its row.
+            vertex.binormal[0] = std::clamp(Dot(toLight, normal), 0.05f, 0.95f);
+            vertex.binormal[1] = (static_cast<float>(vertex.paletteIndex) + 0.5f) * part.rampScale;
         }
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-        TextureCoordinates(GL_TEXTURE0_ARB, base, 24);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, kStride, base + 32);
-    } else if (shadowLight && shadowLightMode == 2) {
-        if (multitexture) {
-            glext::glActiveTextureARB(GL_TEXTURE1_ARB);
-            glBindTexture(GL_TEXTURE_2D, part.rampTexture);
+    }
+    return &part.drawBuffer;
+}
+
+// Dot-3 bump lighting: the light vector, carried as the vertex colour, dotted with the
+// normal map on unit 0; the surface texture modulates on unit 1.
+void Ruduviro3D::BindBumpLighting(const uint8_t* base, uint32_t texture1) {
+    if (HaveMultitexture()) {
+        glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        if (texture1 != 0) {
+            glBindTexture(GL_TEXTURE_2D, texture1);
             glEnable(GL_TEXTURE_2D);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glext::glActiveTextureARB(GL_TEXTURE0_ARB);
-            display->secondUnitOff = false;
-            TextureCoordinates(GL_TEXTURE1_ARB, base, 56);
-        }
-        if (texture0 != 0) {
-            glBindTexture(GL_TEXTURE_2D, texture0);
-            glEnable(GL_TEXTURE_2D);
-            TextureCoordinates(GL_TEXTURE0_ARB, base, 24);
         } else {
             glDisable(GL_TEXTURE_2D);
         }
-    } else {
-        if (texture0 != 0) TextureCoordinates(GL_TEXTURE0_ARB, base, 24);
-        if (texture1 != 0 && multitexture) TextureCoordinates(GL_TEXTURE1_ARB, base, 24);
-        if (part.hasColours) {
-            glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, kStride, base + 76);
-        }
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        display->secondUnitOff = false;
+        TextureCoordinates(GL_TEXTURE1_ARB, base, kUvOffset);
     }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    TextureCoordinates(GL_TEXTURE0_ARB, base, kUvOffset);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, kStride, base + kLightVectorOffset);
+}
 
+// Cel shading: the ramp texture on unit 1, looked up by the lighting value and the
+// palette row kept in the binormal's first two floats; the surface texture on unit 0.
+void Ruduviro3D::BindCelShading(MeshObjectX& part, const uint8_t* base, uint32_t texture0) {
+    if (HaveMultitexture()) {
+        glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, part.rampTexture);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        display->secondUnitOff = false;
+        TextureCoordinates(GL_TEXTURE1_ARB, base, kRampOffset);
+    }
+    if (texture0 != 0) {
+        glBindTexture(GL_TEXTURE_2D, texture0);
+        glEnable(GL_TEXTURE_2D);
+        TextureCoordinates(GL_TEXTURE0_ARB, base, kUvOffset);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+// No shadow-casting light: the textures as bound, and the vertex colours when the part
+// has them.
+void Ruduviro3D::BindPlainTextures(MeshObjectX& part, const uint8_t* base, uint32_t texture0, uint32_t texture1) {
+    if (texture0 != 0) TextureCoordinates(GL_TEXTURE0_ARB, base, kUvOffset);
+    if (texture1 != 0 && HaveMultitexture()) TextureCoordinates(GL_TEXTURE1_ARB, base, kUvOffset);
+    if (part.hasColours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, kStride, base + kColourOffset);
+    }
+}
+
+// Draws the bound arrays under the object's transform, with normals for the lights and
+// sphere mapping. Leaves the transform pushed; the caller pops it after the outline.
+void Ruduviro3D::DrawTriangleArrays(const float transform[16], const uint8_t* base, int32_t count) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMultMatrixf(transform);
     if (lightsMask != 0 || sphereMapping != 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, kStride, base + 12);
+        glNormalPointer(GL_FLOAT, kStride, base + kNormalOffset);
     }
     if (sphereMapping != 0) {
         glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -299,11 +332,6 @@ void Ruduviro3D::DrawPart(MeshObjectX& part, int32_t frameNumber, uint32_t textu
     }
     DisableArrays();
     UnbindBuffer();
-
-    if (shadowLight && shadowLightMode == 2 && cullMode != 0) DrawOutline(part, frame, transform, texture0, texture1);
-    if (shadowLight) BindTextureNames(*display, texture0, texture1);
-    glPopMatrix();
-    finish();
 }
 
 void Ruduviro3D::DrawOutline(MeshObjectX& part, const MeshFrame& frame, const float transform[16], uint32_t texture0,

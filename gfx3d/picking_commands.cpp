@@ -1,7 +1,7 @@
 // The script-facing picking and collision commands: numbers converted, then the scene.
 #include "gfx3d/picking.h"
 #include "gfx3d/ruduviro3d.h"
-#include "quendar/lifecycle.h"
+#include "quendar/settings.h"
 #include "quendar/picking3d.h"
 
 namespace {

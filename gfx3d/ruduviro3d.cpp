@@ -86,11 +86,14 @@ Ruduviro3D::~Ruduviro3D() {
 }
 
 void CreateScene3D(OpenGLRuduviro* displayObject) {
-    delete scene3D;
+    DestroyScene3D();
     scene3D = new Ruduviro3D(displayObject);
+    // A viewport change ends an open shadow pass.
+    if (displayObject != nullptr) displayObject->beforeViewportChange = LeaveScene3D;
 }
 
 void DestroyScene3D() {
+    if (scene3D != nullptr && scene3D->display != nullptr) scene3D->display->beforeViewportChange = nullptr;
     delete scene3D;
     scene3D = nullptr;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx2d/opengl_ruduviro.h"
+#include "gfx3d/matrix_math.h"
 #include "gfx3d/mesh_object.h"
 
 constexpr int32_t kObjectCount = 4096;
@@ -138,7 +139,17 @@ private:
     void ResetLevelForNewValue();
     void BeginPrimitive(int32_t colour);
     void EndPrimitive();
+    // How the shadow-casting light draws a part: off, dot-3 bump lighting, cel shading
+    // with ramp and outline, stencil shadow volumes, or a mode with no effect.
+    enum class LightMode { None, Bump, Cel, ShadowVolume, Other };
     void DrawPart(MeshObjectX& part, int32_t frame, uint32_t texture0, uint32_t texture1);
+    void PrepareLighting(MeshObjectX& part, LightMode mode);
+    const EngineArray<MeshVertex>* VerticesToDraw(MeshObjectX& part, const MeshFrame& frame, LightMode mode,
+                                                  const Vec3& light);
+    void BindBumpLighting(const uint8_t* base, uint32_t texture1);
+    void BindCelShading(MeshObjectX& part, const uint8_t* base, uint32_t texture0);
+    void BindPlainTextures(MeshObjectX& part, const uint8_t* base, uint32_t texture0, uint32_t texture1);
+    void DrawTriangleArrays(const float transform[16], const uint8_t* base, int32_t count);
     void DrawShadowVolume(MeshObjectX& part, const MeshFrame& frame, const float transform[16], const float light[3]);
     void DrawOutline(MeshObjectX& part, const MeshFrame& frame, const float transform[16], uint32_t texture0,
                      uint32_t texture1);

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "gfx3d/ruduviro3d.h"
-#include "quendar/lifecycle.h"
+#include "quendar/settings.h"
 #include "quendar/scene3d.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The script-facing shader commands, and the message callback they hand the engine.
 #include "gfx3d/ruduviro3d.h"
 #include "gfx3d/shaders.h"
-#include "quendar/lifecycle.h"
+#include "quendar/settings.h"
 #include "quendar/services.h"
 #include "quendar/shaders3d.h"
 

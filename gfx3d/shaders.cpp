@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx2d/gl_extensions.h"
-#include "io/media_pack.h"
+#include "files/media_pack.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "gfx2d/image_loader.h"
 #include "gfx2d/sprite_store.h"
 #include "gfx3d/ddd_format.h"
-#include "io/media_pack.h"
+#include "files/media_pack.h"
 
 namespace {
 

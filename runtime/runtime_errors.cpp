@@ -3,10 +3,25 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/process.h"
 #include "quendar/rt_array.h"
+#include "runtime/end_hook.h"
 
 RuntimeErrorState runtimeErrors = {0, 0, 0};
 int32_t currentModule = 0;
+
+namespace {
+ProgramEndHandler programEnd = nullptr;
+}  // namespace
+
+void SetProgramEndHandler(ProgramEndHandler handler) { programEnd = handler; }
+
+void EndProgram() {
+    if (programEnd != nullptr) programEnd();
+    // Before the engine has started (or when its handler returns) there is nothing to
+    // shut down.
+    platform::ExitProcess(0);
+}
 
 void RaiseRuntimeError(double number) {
     runtimeErrors.errorNumber = static_cast<int32_t>(number);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "io/media_pack.h"
+#include "quendar/media_packing.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File-system commands beyond the file channels: deleting files, making, testing and
-// listing folders, the working folder, and the file dialogs.
+// listing folders and the working folder.
 //
 // Programs may write "\" or "/" in paths; paths handed back use "/".
 #pragma once
@@ -18,7 +18,3 @@ void ToForwardSlashes(RtString& text);             // every "\" becomes "/", in 
 // the files matching pattern ("*", "?" and letters of either case), each part sorted.
 // Answers folders x 65536 + files.
 double GetFileList(const RtString& pattern, RtArray<RtString>& names);
-// The file dialog (open when open is non-zero, else save); filter is pairs written as
-// description|pattern|description|pattern, a pattern listing several with ";".
-// Answers the chosen path, or "NO_FILE" when cancelled or no dialog can be shown.
-RtString FileRequest(int32_t open, const RtString& filter);

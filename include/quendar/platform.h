@@ -1,5 +1,5 @@
 // Platform commands: the process environment, starting other programs and documents,
-// functions of shared libraries, and named facts about the platform.
+// the file dialog, functions of shared libraries, and named facts about the platform.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,11 @@ void PutEnv(const RtString& name, const RtString& value);  // sets the variable;
 int32_t ShellCmd(const RtString& commandLine, int32_t wait, int32_t visible, int32_t& exitCode);
 // Shuts the engine down, opens file as the desktop does (a program is started) and ends.
 [[noreturn]] void ShellEnd(const RtString& file);
+
+// The file dialog (open when open is non-zero, else save); filter is pairs written as
+// description|pattern|description|pattern, a pattern listing several with ";".
+// Answers the chosen path, or "NO_FILE" when cancelled or no dialog can be shown.
+RtString FileRequest(int32_t open, const RtString& filter);
 
 // Functions of shared libraries. The module name is lowered (in the variable too);
 // each module is loaded once. pointer is null when the module or the function is missing.

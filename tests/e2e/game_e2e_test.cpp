@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "lifecycle/program_process.h"
+#include "common/program_process.h"
 
 namespace fs = std::filesystem;
 

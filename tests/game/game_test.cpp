@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "io/input_devices.h"
+#include "input/input_devices.h"
 #include "player.h"
 #include "runtime/program_end.h"
 #include "tile_map.h"

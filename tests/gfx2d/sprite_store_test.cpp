@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gfx2d_test_support.h"
-#include "io/media_pack.h"
-#include "io/mem_file.h"
+#include "files/media_pack.h"
+#include "files/mem_file.h"
 #include "quendar/runtime_errors.h"
 
 namespace gfxtest {

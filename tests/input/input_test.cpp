@@ -10,8 +10,9 @@
 
 #include "gfx2d/bitmap_font.h"
 #include "gfx2d/opengl_ruduviro.h"
-#include "io/input_devices.h"
-#include "lifecycle/program_process.h"
+#include "input/input_devices.h"
+#include "program/lifecycle.h"
+#include "common/program_process.h"
 #include "platform/input.h"
 #include "quendar.h"
 
@@ -38,6 +39,7 @@ class InputTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run inside scripts/with-display";
+        InstallEngineHooks();  // the engine is put together by hand here
         display = new OpenGLRuduviro();
         ASSERT_EQ(display->CreateScreen(640, 480, 0, 60, 0), 1);
         display->SetWindowedMode();
@@ -70,19 +72,19 @@ TEST_P(KeyboardPaths, KeyStateFollowsHeldKeysByScanCode) {
     StartInput(GetParam());
     EXPECT_EQ(inputDevices->keyToVirtualKey[200], GetParam() ? 200 : 38);
     Xdotool("keydown Up");
-    EXPECT_TRUE(Eventually([] { return KeyState(200) == 1; }));
-    EXPECT_EQ(KeyState(203), 0);
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_UP) == 1; }));
+    EXPECT_EQ(KeyState(KEY_LEFT), 0);
     Xdotool("keyup Up");
-    EXPECT_TRUE(Eventually([] { return KeyState(200) == 0; }));
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_UP) == 0; }));
 
     Xdotool("keydown space");
     EXPECT_TRUE(Eventually([] { return KeyState(256 + 57) == 1; }));
-    EXPECT_EQ(KeyState(57), 1);
+    EXPECT_EQ(KeyState(KEY_SPACE), 1);
     Xdotool("keyup space");
-    EXPECT_TRUE(Eventually([] { return KeyState(57) == 0; }));
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_SPACE) == 0; }));
 
     Xdotool("keydown shift");
-    EXPECT_TRUE(Eventually([] { return KeyState(42) == 1; }));
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_LEFT_SHIFT) == 1; }));
     Xdotool("keyup shift");
 }
 
@@ -103,14 +105,14 @@ TEST_F(InputTest, InKeyGivesEachPressOnceWithShiftForCapitals) {
     EXPECT_EQ(first, "a");
     EXPECT_EQ(keyText(), "") << "a held key gives its character once";
     Xdotool("keyup a");
-    EXPECT_TRUE(Eventually([] { return KeyState(30) == 0; }));
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_A) == 0; }));
     EXPECT_EQ(keyText(), "");
 
     Xdotool("keydown shift keydown a");
     ASSERT_TRUE(Eventually([&] { return !(first = keyText()).empty(); }));
     EXPECT_EQ(first, "A");
     Xdotool("keyup a keyup shift");
-    EXPECT_TRUE(Eventually([] { return KeyState(30) == 0 && KeyState(42) == 0; }));
+    EXPECT_TRUE(Eventually([] { return KeyState(KEY_A) == 0 && KeyState(KEY_LEFT_SHIFT) == 0; }));
 
     // Modifier keys alone type nothing.
     for (const char* key : {"shift", "ctrl", "Caps_Lock"}) {

@@ -1,0 +1,5 @@
+#include "audio/audio_host.h"
+
+AudioHost audioHost;
+
+void SetAudioHost(const AudioHost& host) { audioHost = host; }

@@ -1,0 +1,286 @@
+// The spine of a running program: start-up in a fixed order, the frame end with its
+// pacing, pausing while the window is inactive, and the one way out.
+//
+// Frame pacing: the display object keeps the time the next frame is due. The frame
+// end sleeps only while more than 7 ms remain, waking 3 ms early, and then pumps
+// window messages until at most 1 ms remains; a sleep here can overshoot by a few
+// milliseconds, a pumping loop cannot. A frame that ends late moves the schedule by
+// one or two intervals; a longer stall restarts it from now.
+//
+// Every way out (a close request, Escape, Alt+F4, END, a runtime error, the main
+// function returning) meets in EndProgram, whose handler here shuts the engine down in
+// the reverse order of start-up and leaves the process with exit code 0.
+#include "program/lifecycle.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gfx2d/bitmap_font.h"
+#include "gfx2d/offscreen.h"
+#include "gfx2d/opengl_ruduviro.h"
+#include "gfx3d/ruduviro3d.h"
+#include "files/file_channels.h"
+#include "files/ini_store.h"
+#include "input/input_devices.h"
+#include "files/line_cache.h"
+#include "audio/sound_device.h"
+#include "net/net_game.h"
+#include "files/media_pack.h"
+#include "audio/music.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "quendar/input.h"
+#include "quendar/lifecycle.h"
+#include "quendar/music.h"
+#include "quendar/runtime_errors.h"
+#include "quendar/services.h"
+#include "runtime/error_log.h"
+
+
+namespace {
+
+RtString windowTitle;
+bool paused = false;
+bool pauseOnDeactivation = true;
+bool escapeEndsProgram = true;
+bool activationRequested = false;
+bool quitHookCalled = false;
+bool ending = false;
+
+enum class HookLookup { NotYet, Found, Absent };
+HookLookup hookLookup = HookLookup::NotYet;
+ProgramFunction messageHook = nullptr;
+
+ProgramFunction MessageHook() {
+    if (hookLookup == HookLookup::NotYet) {
+        messageHook = FindFunction("QND_WIN32_MSG");
+        hookLookup = messageHook != nullptr ? HookLookup::Found : HookLookup::Absent;
+    }
+    return messageHook;
+}
+
+std::string ExecutableFolder() {
+    std::string path = platform::ExecutablePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void SetWindowText(const RtString& text) {
+    if (display != nullptr) display->window.SetTitle(text.data);
+}
+
+void WindowProcedure(platform::WindowMessage message) {
+    switch (message) {
+        case platform::WindowMessage::Close:
+        case platform::WindowMessage::SystemClose:
+            EndProgram();
+        case platform::WindowMessage::Deactivate:
+            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
+                SetWindowText(windowTitle + " <pause>");
+                paused = true;
+            }
+            break;
+        case platform::WindowMessage::Activate:
+            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
+                SetWindowText(windowTitle);
+                paused = false;
+            }
+            if (inputDevices != nullptr) inputDevices->resampleMouse = 1;
+            break;
+        case platform::WindowMessage::Other:
+            break;
+    }
+}
+
+bool AnyKeyHeld() {
+    for (int32_t code = 1; code < platform::kKeyCount; ++code)
+        if (InputKeyDown(code)) return true;
+    return false;
+}
+
+void SetFrameTimestampsToNow() {
+    double now = GetMilliseconds();
+    frameTimes.current = now;
+    frameTimes.previous = now;
+    frameTimes.start = now;
+}
+
+}  // namespace
+
+void PumpMessages(ProgramFunction hook) {
+    while (platform::PeekWindowMessage()) {
+        if (hook != nullptr) hook();
+        platform::WindowMessage message;
+        if (!platform::TakeWindowMessage(message)) break;
+        WindowProcedure(message);
+    }
+}
+
+bool StartEngine(bool showWindow) {
+    InstallEngineHooks();
+    DeleteErrorLog();
+    pauseOnDeactivation = true;
+    GetMilliseconds();
+    AppendErrorLog("Init GFX");
+    display = new OpenGLRuduviro();
+    if (!display->CreateScreen(projectSettings.screenWidth, projectSettings.screenHeight, 0,
+                               projectSettings.frameRate, projectSettings.displayOption)) {
+        return false;
+    }
+    windowTitle = projectSettings.programName;
+    SetWindowText(windowTitle);
+    SeedRandom(static_cast<int32_t>(GetTimeSinceStart()));
+    if (projectSettings.fullScreen != 0) {
+        display->SetFullScreenMode();
+    } else {
+        display->SetWindowedMode();
+    }
+    net::CreateNetworkObject();
+    CreateScene3D(display);
+    CreateInputDevices(projectSettings.mouseExclusive != 0);
+    // Without an audio device the program runs on in silence.
+    CreateSoundObject();
+    platform::KeepScreenAwake();
+    CreateMediaResolvers();
+    ResetMediaResolvers(platform::ExecutablePath());
+    platform::ChangeCurrentFolder(ExecutableFolder());
+    SetFrameTimestampsToNow();
+    display->ClearWithColour(0);
+    display->window.SwapBuffers();
+    display->SetViewport(0, 0, 0, 0);
+    LoadDefaultFont();
+    paused = false;
+    SetFrameTimestampsToNow();
+    if (!showWindow) display->window.Hide();
+    AppendErrorLog("Init Finalized");
+    return true;
+}
+
+void ShutdownEngine() {
+    if (!quitHookCalled) {
+        quitHookCalled = true;
+        CallByName("QND_ON_QUIT");
+    }
+    // Settings and line files the program changed are written back while the working
+    // folder is still the one their names are relative to.
+    WriteBackIniFile();
+    FlushLineCache();
+    if (display == nullptr) return;
+    AppendErrorLog("Shut down QND");
+    StopMusic();
+    platform::ChangeCurrentFolder(ExecutableFolder());
+    CloseAllFileChannels();
+    // Leaves the game, waits for the receiving worker and shuts the socket layer down.
+    net::CloseNetworkObject();
+    DestroyInputDevices();
+    ReleaseSoundObject();
+    DestroyScene3D();
+    delete display;
+    display = nullptr;
+    DestroyMediaResolvers();
+    AppendErrorLog("qnd is shut down");
+}
+
+void EndRunningProgram() {
+    // A quit hook or a shutdown step that ends the program again leaves at once.
+    if (ending) platform::ExitProcess(0);
+    ending = true;
+    if (projectSettings.debugMode != 0) {
+        char line[32];
+        AppendErrorLog("-End On Line");
+        int32_t values[] = {runtimeErrors.errorNumber, runtimeErrors.errorLine - 1, runtimeErrors.currentLine,
+                            currentModule};
+        for (int32_t value : values) {
+            std::snprintf(line, sizeof line, "%d", value);
+            AppendErrorLog(line);
+        }
+    }
+    ShutdownEngine();
+    platform::ExitProcess(0);
+}
+
+void FrameEnd(ProgramFunction hook) {
+    LeaveOffscreen(*display);
+    display->window.SwapBuffers();
+    display->ClearFrameBuffers();
+    double remaining = 0;
+    do {
+        PumpMessages(hook);
+        remaining = display->nextFrameTime - GetMilliseconds();
+        if (remaining > 7) {
+            platform::Clock::Sleep(remaining - 3);
+            remaining -= 3;
+        }
+    } while (remaining > 1);
+    if (display->frameInterval <= 0) return;
+    display->nextFrameTime = NextFrameTime(display->nextFrameTime, display->frameInterval, GetMilliseconds());
+}
+
+void ShowScreen() {
+    if (display == nullptr) return;
+    if (activationRequested) {
+        std::printf("activate\n");
+        display->window.Show();
+        display->window.Raise();
+        std::printf("ok\n");
+        std::fflush(stdout);
+        activationRequested = false;
+    }
+    frameTimes.previous = frameTimes.current;
+    frameTimes.current = GetMilliseconds();
+    while (paused && !activationRequested) {
+        KeepMusicLooping();
+        PumpMessages(MessageHook());
+        platform::Clock::Sleep(100);
+    }
+    RefreshInputState();
+    // 129 is a second Escape some keyboards report.
+    if (escapeEndsProgram && (InputKeyDown(KEY_ESCAPE) || InputKeyDown(129))) EndProgram();
+    if (InputKeyDown(KEY_LEFT_ALT) && InputKeyDown(KEY_F4)) EndProgram();
+    LeaveScene3D();
+    KeepMusicLooping();
+    PumpMessages(MessageHook());
+    FrameEnd(MessageHook());
+    display->SetViewport(0, 0, 0, 0);
+    ResetShader3D();
+}
+
+void ClearPaused() { paused = false; }
+
+void SetEscapeEndsProgram(double value) { escapeEndsProgram = value != 0; }
+void SetPauseOnDeactivation(double value) { pauseOnDeactivation = value != 0; }
+
+void RunIdleStep() {
+    KeepMusicLooping();
+    PumpMessages(MessageHook());
+    RefreshInputState();
+    platform::Clock::Sleep(1);
+}
+
+void WaitKey() {
+    do {
+        RefreshInputState();
+        platform::Clock::Sleep(1);
+    } while (AnyKeyHeld());
+    do {
+        RunIdleStep();
+    } while (!AnyKeyHeld());
+    do {
+        RefreshInputState();
+        platform::Clock::Sleep(1);
+    } while (AnyKeyHeld());
+}
+
+void DebuggerBreak(int32_t id) {
+    if (!platform::DebuggerAttached()) return;
+    char line[32];
+    std::snprintf(line, sizeof line, "BP%x", static_cast<unsigned>(id));
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    paused = false;
+    RefreshInputState();
+    activationRequested = true;
+}

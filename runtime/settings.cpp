@@ -1,0 +1,3 @@
+#include "quendar/settings.h"
+
+ProjectSettingsRecord projectSettings;
