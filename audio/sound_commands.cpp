@@ -28,9 +28,7 @@ int32_t GenSound() {
 
 void LoadSound(const RtString& name, int32_t slot, int32_t copies) {
     if (soundSlots == nullptr || slot < 0) return;
-    std::string resolvedName;
-    ResolveMediaName(name.c_str(), resolvedName);
-    soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, resolvedName.c_str(), copies);
+    soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, name.c_str(), copies);
 }
 
 int32_t PlaySound(int32_t slot, double pan, double volume) {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_stream.h"
 #include "audio/wav_reader.h"
+#include "files/media_pack.h"
 #include "platform/audio.h"
 
 SoundDevice* soundDevice = nullptr;
@@ -30,7 +30,7 @@ void SoundDevice::Release() {
 
 bool SoundSlot::HasSound() const { return device != nullptr && device->audio != nullptr && copyCount > 0; }
 
-bool SoundSlot::Load(SoundDevice* soundDevice, const char* resolvedName, int32_t copies) {
+bool SoundSlot::Load(SoundDevice* soundDevice, const char* fileName, int32_t copies) {
     Release();
     copies = std::clamp(copies, 1, kMaxCopies);
     device = soundDevice;
@@ -38,7 +38,7 @@ bool SoundSlot::Load(SoundDevice* soundDevice, const char* resolvedName, int32_t
     WavSound wav;
     {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(resolvedName, bytes) || !ReadWav(bytes, wav)) return false;
+        if (!ReadMediaFile(fileName, bytes) || !ReadWav(bytes, wav)) return false;
     }
     platform::PcmFormat format;
     format.channels = wav.channels > 1 ? 2 : 1;

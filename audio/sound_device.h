@@ -38,9 +38,9 @@ struct SoundSlot {
     SoundDevice* device = nullptr;  // the buffers' device; none after a failed load
     platform::AudioBuffer* buffers[kMaxCopies] = {};
 
-    // Replaces the slot's sound with a WAV file (a disk or memory file name, already
-    // resolved) in copies buffers, clamped to 1..4; false, and the slot empty, on failure.
-    bool Load(SoundDevice* soundDevice, const char* resolvedName, int32_t copies);
+    // Replaces the slot's sound with a WAV file (read through ReadMediaFile: a disk,
+    // memory or packed file) in copies buffers, clamped to 1..4; false, and the slot empty, on failure.
+    bool Load(SoundDevice* soundDevice, const char* fileName, int32_t copies);
     // Plays a copy (see PlaySound); the index of the copy, or -1.
     int32_t Play(int32_t panHundredths, int32_t volumePercent);
     bool IsPlaying(int32_t index) const;

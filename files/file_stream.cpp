@@ -1,5 +1,6 @@
 #include "files/file_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/mem_file.h"
@@ -118,12 +119,14 @@ void FileStream::Close() {
     position = 0;
 }
 
-bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
+bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) { return ReadFileHead(name, bytes, -1); }
+
+bool ReadFileHead(const char* name, std::vector<uint8_t>& bytes, int32_t mostBytes) {
     bytes.clear();
     FileStream stream;
     if (!stream.OpenForReading(name)) return false;
-    if (stream.handle != 0 && platform::FileSize(stream.handle) > INT32_MAX) return false;
-    int32_t count = stream.Size();
+    if (mostBytes < 0 && stream.handle != 0 && platform::FileSize(stream.handle) > INT32_MAX) return false;
+    int32_t count = mostBytes < 0 ? stream.Size() : std::min(stream.Size(), mostBytes);
     bytes.resize(static_cast<size_t>(count));
     if (!stream.ReadFully(bytes.data(), count)) {
         bytes.clear();

@@ -2,12 +2,11 @@
 // channels and for every loader.
 //
 // A stream is either a file of the operating system or a memory file (a block named by
-// a "mem://" name, see io/mem_file.h). Memory files are read-only. `position` is the
+// a "mem://" name, see files/mem_file.h). Memory files are read-only. `position` is the
 // engine's own read count: reads advance it, Seek sets it, writes leave it alone.
 //
-// Loaders resolve the name first (ResolveMediaName in io/media_pack.h), read the whole
-// file with ReadWholeFile and parse from memory, so disk, pack and memory files share
-// one parser path.
+// Loaders read the whole file through ReadMediaFile (files/media_pack.h) and parse from
+// memory, so disk, pack and memory files share one parser path.
 #pragma once
 
 #include <cstdint>
@@ -53,3 +52,5 @@ public:
 
 // Reads the whole file (OS or memory file; the name is not resolved) into bytes.
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes);
+// Reads at most mostBytes from the start of the file (the whole file when negative).
+bool ReadFileHead(const char* name, std::vector<uint8_t>& bytes, int32_t mostBytes);

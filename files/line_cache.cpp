@@ -62,19 +62,10 @@ void EmptyCache() {
     lineCache.fileName.Clear();
 }
 
-bool ReadHead(const char* resolved, std::vector<uint8_t>& bytes) {
-    FileStream stream;
-    if (!stream.OpenForReading(resolved)) return false;
-    int32_t count = std::min(stream.Size(), kMostCachedBytes);
-    bytes.resize(static_cast<size_t>(count));
-    return stream.ReadFully(bytes.data(), count);
-}
-
 // Reads the file into the cache; false when it cannot be found or read.
 bool LoadLines(const RtString& fileName) {
-    std::string resolved;
     std::vector<uint8_t> bytes;
-    if (ResolveMediaName(fileName.c_str(), resolved) == 0 || !ReadHead(resolved.c_str(), bytes)) {
+    if (!ReadMediaFile(fileName.c_str(), bytes, kMostCachedBytes)) {
         if (!IsMemFileName(fileName.c_str()) && platform::PathExists(fileName.c_str()))
             lineCache.fileUnreadable = 1;
         return false;

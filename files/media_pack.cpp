@@ -81,9 +81,10 @@ public:
     // Unpacks an entry into a new block of at least one byte (so that even an empty file
     // has an address), owned by the caller (std::free). False for data outside the file,
     // an absurd size or a corrupt stream.
-    bool Unpack(const MediaPackEntry& entry, uint8_t*& block, int32_t& unpackedSize) {
-        block = nullptr;
-        unpackedSize = 0;
+    // Unpacks the entry's data straight into out; false (out empty) when the data is
+    // damaged or claims too much.
+    bool UnpackInto(const MediaPackEntry& entry, std::vector<uint8_t>& out) {
+        out.clear();
         int64_t data = Place(entry.dataOffset);
         if (entry.packedSize < 4 || data < 0 || data + entry.packedSize > fileSize_) return false;
         std::vector<uint8_t> packed(static_cast<size_t>(entry.packedSize));
@@ -92,19 +93,31 @@ public:
             return false;
         uint32_t size = LittleEndian32(packed.data());
         if (size > kMaxUnpackedSize || !EnsureLzoReady()) return false;
-        auto* out = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
-        if (out == nullptr) return false;
+        out.resize(size);
         if (size > 0) {
             lzo_uint produced = size;
-            int result = lzo1x_decompress_safe(packed.data() + 4, packed.size() - 4, out,
+            int result = lzo1x_decompress_safe(packed.data() + 4, packed.size() - 4, out.data(),
                                                &produced, nullptr);
             if (result != LZO_E_OK || produced != size) {
-                std::free(out);
+                out.clear();
                 return false;
             }
         }
+        return true;
+    }
+
+    // The same into a block of its own (freed with std::free), for memory file names and
+    // temporary files.
+    bool Unpack(const MediaPackEntry& entry, uint8_t*& block, int32_t& unpackedSize) {
+        block = nullptr;
+        unpackedSize = 0;
+        std::vector<uint8_t> bytes;
+        if (!UnpackInto(entry, bytes)) return false;
+        auto* out = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+        if (out == nullptr) return false;
+        if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
         block = out;
-        unpackedSize = static_cast<int32_t>(size);
+        unpackedSize = static_cast<int32_t>(bytes.size());
         return true;
     }
 
@@ -193,6 +206,35 @@ void ResetMediaResolver(MediaResolver& resolver, const std::string& packPath) {
     resolver.packPath = platform::OsPath(packPath);
 }
 
+namespace {
+
+enum class PackLookup { kFound, kMissing, kNoPack };
+
+// Finds name's entry in the resolver's pack by its last name, leaving pack open at it.
+// A file that carries no pack switches the resolver's pack off for good.
+PackLookup FindPackEntry(MediaResolver& resolver, const char* name, PackReader& pack, MediaPackEntry& entry) {
+    if (resolver.packPresent == 0) return PackLookup::kNoPack;
+    if (resolver.packPath.empty()) {
+        resolver.packPresent = 0;
+        return PackLookup::kNoPack;
+    }
+    switch (pack.Open(resolver.packPath)) {
+        case PackReader::Start::kNoPack:
+            resolver.packPresent = 0;
+            return PackLookup::kNoPack;
+        case PackReader::Start::kUnreadable:
+            return PackLookup::kMissing;
+        case PackReader::Start::kPack:
+            break;
+    }
+    std::string base = LastPathComponent(name);
+    while (pack.NextEntry(entry))
+        if (SameNameIgnoringCase(entry.name, base)) return PackLookup::kFound;
+    return PackLookup::kMissing;
+}
+
+}  // namespace
+
 int32_t ResolveMediaName(MediaResolver& resolver, const char* name, std::string& output,
                          MediaForm form) {
     ReleaseMediaResolver(resolver);
@@ -200,31 +242,19 @@ int32_t ResolveMediaName(MediaResolver& resolver, const char* name, std::string&
     if (name == nullptr || name[0] == 0) return 0;
     output = name;
     if (IsMemFileName(name) || platform::CanOpenForReading(name)) return 1;
-    if (resolver.packPresent == 0) return 0;
-    if (resolver.packPath.empty()) {
-        resolver.packPresent = 0;
-        return 0;
-    }
 
     PackReader pack;
-    switch (pack.Open(resolver.packPath)) {
-        case PackReader::Start::kNoPack:
-            resolver.packPresent = 0;
-            return 0;
-        case PackReader::Start::kUnreadable:
+    MediaPackEntry entry;
+    switch (FindPackEntry(resolver, name, pack, entry)) {
+        case PackLookup::kNoPack:
+            return 0;  // the requested name stays as the answer
+        case PackLookup::kMissing:
             output.clear();
             return 0;
-        case PackReader::Start::kPack:
+        case PackLookup::kFound:
             break;
     }
-
     output.clear();
-    std::string base = LastPathComponent(name);
-    MediaPackEntry entry;
-    bool found = false;
-    while (!found && pack.NextEntry(entry)) found = SameNameIgnoringCase(entry.name, base);
-    if (!found) return 0;
-
     uint8_t* block = nullptr;
     int32_t size = 0;
     bool unpacked = pack.Unpack(entry, block, size);
@@ -292,11 +322,23 @@ int32_t ResolvePlaybackMediaName(const char* name, std::string& output) {
     return ResolveMediaName(resolver, name, output, MediaForm::kTemporaryFile);
 }
 
-bool ReadMediaFile(const char* name, std::vector<uint8_t>& bytes) {
+bool ReadMediaFile(const char* name, std::vector<uint8_t>& bytes, int32_t mostBytes) {
     bytes.clear();
-    std::string resolved;
-    if (ResolveMediaName(name, resolved) == 0) return false;
-    return ReadWholeFile(resolved.c_str(), bytes);
+    if (name == nullptr || name[0] == 0) return false;
+    if (IsMemFileName(name) || platform::CanOpenForReading(name)) return ReadFileHead(name, bytes, mostBytes);
+    MediaResolver& resolver = loaderMediaResolver != nullptr ? *loaderMediaResolver : packlessResolver;
+    PackReader pack;
+    MediaPackEntry entry;
+    if (FindPackEntry(resolver, name, pack, entry) != PackLookup::kFound) return false;
+    if (!pack.UnpackInto(entry, bytes)) return false;
+    if (mostBytes >= 0 && bytes.size() > static_cast<size_t>(mostBytes)) bytes.resize(static_cast<size_t>(mostBytes));
+    return true;
+}
+
+bool MediaFileExists(const char* name) {
+    if (name == nullptr || name[0] == 0) return false;
+    if (IsMemFileName(name) || platform::CanOpenForReading(name)) return true;
+    return MediaPackHolds(name) != 0;
 }
 
 bool ListMediaPack(const char* path, std::vector<MediaPackEntry>& entries, bool& offsetsFromEnd) {

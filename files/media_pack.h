@@ -9,11 +9,12 @@
 // A directory offset of 0 or more counts from the start of the file, and so do that
 // pack's data offsets; a negative one counts from the end, and so do its data offsets.
 //
-// A disk file always wins over the pack. A packed file is unpacked into a block the
-// resolver owns and named by a memory file name (io/mem_file.h), or written to a
-// temporary file for players that need a real file. Either lives until the next
-// resolution on the same resolver, so a caller reads the whole file before anything
-// else resolves a name.
+// A disk file always wins over the pack. Loaders take the one road, ReadMediaFile: the
+// name resolved and the bytes handed over, a packed file unpacked straight into the
+// caller's buffer. For file channels a packed file is unpacked into a block the resolver
+// owns and named by a memory file name (files/mem_file.h), and for players that need a
+// real file it is written to a temporary file; either lives until the next resolution on
+// the same resolver.
 #pragma once
 
 #include "quendar/media_packing.h"
@@ -69,8 +70,13 @@ void DestroyMediaResolvers();
 int32_t ResolveMediaName(const char* name, std::string& output);
 // What music and movie playback call: the playback resolver, temporary-file form.
 int32_t ResolvePlaybackMediaName(const char* name, std::string& output);
-// Resolves name (loader resolver) and reads the whole file into bytes.
-bool ReadMediaFile(const char* name, std::vector<uint8_t>& bytes);
+// The one road for loaders: resolves name (a memory file, a disk file, else the loader
+// resolver's pack) and reads the file into bytes, at most mostBytes of its head when that
+// is not negative. A packed file is unpacked straight into bytes. False (bytes empty)
+// when the file is not found or cannot be read.
+bool ReadMediaFile(const char* name, std::vector<uint8_t>& bytes, int32_t mostBytes = -1);
+// True when ReadMediaFile would find name; nothing is unpacked.
+bool MediaFileExists(const char* name);
 
 // LZO's one-time set-up (done on first use); false when the library does not match its
 // header.

@@ -89,10 +89,10 @@ int32_t SetBackgroundFromImage(OpenGLRuduviro& context, int32_t background, cons
     return 1;
 }
 
-int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const char* resolvedName) {
+int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const char* fileName) {
     if (!IsBackgroundNumber(background)) return 0;
     DecodedImage image;
-    if (!LoadImageFile(resolvedName, kNoColourKey, image)) return 0;
+    if (!LoadImageFile(fileName, kNoColourKey, image)) return 0;
     return SetBackgroundFromImage(context, background, image);
 }
 
@@ -179,15 +179,12 @@ void ReleaseAllBackgrounds(OpenGLRuduviro& context) {
 
 int32_t LoadBackground(int32_t background, const RtString& fileName) {
     if (display == nullptr || !IsBackgroundNumber(background)) return 0;
-    std::string resolved;
-    if (ResolveMediaName(fileName.c_str(), resolved) == 0) return 0;
-    return LoadBackgroundFile(*display, background, resolved.c_str());
+    return LoadBackgroundFile(*display, background, fileName.c_str());
 }
 
 void LoadBmp(const RtString& fileName) {
     if (display == nullptr) return;
-    std::string resolved;
-    if (ResolveMediaName(fileName.c_str(), resolved) != 0 && LoadBackgroundFile(*display, 0, resolved.c_str()) != 0) {
+    if (LoadBackgroundFile(*display, 0, fileName.c_str()) != 0) {
         DrawBackground(*display, 0);
         return;
     }

@@ -138,9 +138,8 @@ void DrawText(OpenGLRuduviro& context, int32_t font, const RtString& text, float
 void LoadDefaultFont() {
     if (display == nullptr) return;
     MakeBuiltinFont(*display, 0);
-    std::string found;
     for (const char* name : {"smalfont.png", "smalfont.bmp"}) {
-        if (ResolveMediaName(name, found) != 0) {
+        if (MediaFileExists(name)) {
             LoadFont(name, 0);
             break;
         }
@@ -158,10 +157,8 @@ void LoadFont(const RtString& fileName, int32_t font) {
     }
     font = ClampFont(font);
     display->currentFont = font;
-    std::string resolved;
     DecodedImage image;
-    if (ResolveMediaName(fileName.c_str(), resolved) == 0 ||
-        !LoadImageFile(resolved.c_str(), display->fontColourKey, image) ||
+    if (!LoadImageFile(fileName.c_str(), display->fontColourKey, image) ||
         SetSpriteFromImage(*display, FontSprite(font), image, false) == 0) {
         // A font that cannot be loaded still prints: with the built-in glyphs.
         RecordNoSuchFile();

@@ -1,6 +1,6 @@
 #include "gfx2d/image_loader.h"
 
-#include "files/file_stream.h"
+#include "files/media_pack.h"
 
 bool DecodedImage::Resize(int64_t newWidth, int64_t newHeight) {
     if (newWidth < 1 || newHeight < 1 || newWidth > kMaxImageSide || newHeight > kMaxImageSide) {
@@ -15,7 +15,7 @@ bool DecodedImage::Resize(int64_t newWidth, int64_t newHeight) {
 
 bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(name, bytes)) {
+    if (!ReadMediaFile(name, bytes)) {
         image.Clear();
         return false;
     }

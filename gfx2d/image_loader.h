@@ -42,6 +42,6 @@ bool ReadPngImage(const char* name, const uint8_t* bytes, size_t size, uint32_t 
 // JPEG pictures are never colour-keyed.
 bool ReadJpegImage(const uint8_t* bytes, size_t size, DecodedImage& image);
 
-// Reads the file (a disk path or a "mem://" name, already resolved) and tries BMP, PNG
+// Reads the file (a disk or memory file, else from the media pack) and tries BMP, PNG
 // and JPEG in that order: the content decides, not the name.
 bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image);

@@ -21,11 +21,11 @@ void LoadSpriteFile(const RtString& fileName, int32_t number, bool makeNormalMap
         return;
     }
     FreeSprite(*display, number);
-    std::string resolved;
+    // Names are cut to 1023 bytes, as the engine's name buffers are.
+    std::string name = fileName.c_str();
+    if (name.size() > 1023) name.resize(1023);
     DecodedImage image;
-    bool found = ResolveMediaName(fileName.c_str(), resolved) != 0;
-    if (resolved.size() > 1023) resolved.resize(1023);
-    if (!found || !LoadImageFile(resolved.c_str(), display->spriteColourKey, image) ||
+    if (!LoadImageFile(name.c_str(), display->spriteColourKey, image) ||
         SetSpriteFromImage(*display, number, image, makeNormalMap) == 0) {
         RecordNoSuchFile();
     }

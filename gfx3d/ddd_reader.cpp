@@ -283,8 +283,7 @@ bool ReadDddPart(const uint8_t* bytes, size_t size, const std::string& logName, 
 
 bool LoadDddPart(const std::string& name, int32_t autoNormalMode, MeshObjectX& part) {
     ClearPart(part);
-    std::string resolved;
     std::vector<uint8_t> bytes;
-    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) return false;
+    if (!ReadMediaFile(name.c_str(), bytes)) return false;
     return ReadDddPart(bytes.data(), bytes.size(), name, autoNormalMode, part);
 }

@@ -87,10 +87,9 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     if (entry == nullptr) return;
     ClearEntry(object, *entry);
     const std::string name = fileName.data != nullptr ? fileName.data : "";
-    std::string resolved;
     std::vector<uint8_t> bytes;
     // A file that cannot be opened fails without a message.
-    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) return;
+    if (!ReadMediaFile(name.c_str(), bytes)) return;
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), ";DDW", 4) == 0) {
         const uint32_t colourKey = scene3D->display != nullptr ? scene3D->display->spriteColourKey : 0xFFFFFFFFu;
         LoadWorldFile(name, bytes.data(), bytes.size(), scene3D->autoNormalMode, colourKey, *entry);

@@ -81,10 +81,8 @@ void ParseLine(std::string_view line, std::string& section, WorldSettings& setti
 // The texture of a world file: decoded by the sprite store's loaders, uploaded as one
 // texture; 0 when the file cannot be read.
 uint32_t LoadWorldTexture(const std::string& name, uint32_t colourKey) {
-    std::string resolved;
     DecodedImage image;
-    if (ResolveMediaName(name.c_str(), resolved) == 0 || !LoadImageFile(resolved.c_str(), colourKey, image))
-        return 0;
+    if (!LoadImageFile(name.c_str(), colourKey, image)) return 0;
     uint32_t texture = 0;
     if (!UploadTexture(image, 0, 0, 0, 0, false, false, texture, nullptr)) return 0;
     return texture;
