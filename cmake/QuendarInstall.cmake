@@ -37,5 +37,8 @@ pkg_check_modules(QUENDAR_PC_DEPS REQUIRED
   sdl2 SDL2_mixer libavformat libavcodec libswscale libswresample libavutil
   libpng libjpeg zlib lzo2 gl x11)
 list(JOIN QUENDAR_PC_DEPS_LDFLAGS " " QUENDAR_PC_DEPS_LIBS)
+if(QUENDAR_SANITIZE)
+  string(APPEND QUENDAR_PC_DEPS_LIBS " -fsanitize=address,undefined")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quendar.pc.in ${PROJECT_BINARY_DIR}/quendar.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quendar.pc DESTINATION ${QUENDAR_PKGCONFIG_DIR})
