@@ -66,6 +66,27 @@ for library in liblzo2 libpng16 libjpeg; do
 done
 grep -q "liblzo2" <(ldd "$work/cmake/packed/starter") || fail "the shared build does not load liblzo2"
 
+step "configure a project that builds the engine inside it with add_subdirectory"
+mkdir "$work/parent"
+cp -r "$work/starter/starter.cpp" "$work/starter/Media" "$work/parent/"
+cat > "$work/parent/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.25)
+project(parent CXX)
+add_subdirectory("$source_dir" quendar)
+quendar_add_program(starter SOURCES starter.cpp MEDIA Media PACKED)
+END
+cmake -S "$work/parent" -B "$work/parent/build" > "$work/parent.log" 2>&1 ||
+  { cat "$work/parent.log"; fail "add_subdirectory of the repository does not configure"; }
+cmake --build "$work/parent/build" --target help > "$work/parent-targets.txt"
+for target in quendar packmedia mapc starter starter_packed; do
+  grep -qx "\.\.\. $target" "$work/parent-targets.txt" || fail "add_subdirectory gives no target $target"
+done
+for target in test_io HopTrail_1 hello; do
+  if grep -qx "\.\.\. $target" "$work/parent-targets.txt"; then
+    fail "add_subdirectory builds $target, which only the repository's own build needs"
+  fi
+done
+
 # The pixel of the screen at (x, y) as #RRGGBB.
 pixel() {
   import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
