@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build play test bench clean
+.PHONY: all deps configure build play install test bench clean
 
 all: build
 
@@ -16,9 +17,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Builds and runs the game in a window on the current display.
-play: build
+# Builds the game (nothing else) and runs it in a window on the current display.
+play: configure
+	cmake --build $(BUILD) -j$(JOBS) --target HopTrail_1
 	scripts/play $(BUILD)
+
+# Installs the engine's headers, libquendar.a, packmedia, mapc, the CMake package and
+# quendar.pc under PREFIX (make install PREFIX=$$HOME/quendar).
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds everything and runs every test inside a virtual X display.
 # A test that fails is run once more before it counts as failed: the display server and

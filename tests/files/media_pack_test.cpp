@@ -348,6 +348,61 @@ TEST_F(MediaPackTest, ThePackerRefusesWhatThePackCannotHold) {
     EXPECT_TRUE(AppendMediaPack(image, {{std::string(255, 'n'), {1}}}, true, error)) << error;
 }
 
+// What a newcomer meets: help on standard output, plain words for a missing file and for
+// one file, and a warning whenever the packed file is the kind one strips afterwards (a
+// strip drops everything after the last section, the pack with it).
+TEST_F(MediaPackTest, ThePackerExplainsItselfAndWarnsWhenThePackWouldNotSurvive) {
+    auto run = [](const std::string& arguments, std::string& out, std::string& err) {
+        int exitCode = -1;
+        EXPECT_TRUE(platform::RunShellCommand(
+            Quoted(QUENDAR_PACKMEDIA) + " " + arguments + " > packer.out 2> packer.err", true, exitCode));
+        Bytes outBytes = ReadBytes("packer.out");
+        Bytes errBytes = ReadBytes("packer.err");
+        out.assign(outBytes.begin(), outBytes.end());
+        err.assign(errBytes.begin(), errBytes.end());
+        return exitCode;
+    };
+    const std::string withSymbols = platform::ExecutablePath();
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int exitCode;
+        const char* inOut;  // expected on standard output ("" for nothing in particular)
+        const char* inErr;  // expected on standard error, or "" for an empty one
+    };
+    const Case cases[] = {
+        {"help", "--help", 0, "--from-end", ""},
+        {"help explains stripping first", "--help", 0, "strip", ""},
+        {"help among other arguments", "carrier out -h", 0, "usage", ""},
+        {"usage error", "carrier", 2, "", "usage"},
+        {"list of a missing file", "--list nothing", 1, "", "\"nothing\" does not exist"},
+        {"list of a folder", "--list assets", 1, "", "not a file"},
+        {"one file, stripped carrier", "carrier one assets/Media/t1.bmp", 0, "1 file appended", ""},
+        {"list of one file", "--list one", 0, "1 file\n", ""},
+        {"carrier with symbols", Quoted(withSymbols) + " big assets/Media/t1.bmp assets/music.ogg", 0,
+         "2 files appended", "still has its symbols. Strip it before packing"},
+        {"carrier already packed", "one twice assets/music.ogg", 0, "1 file appended",
+         "already carries a pack of 1 file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        std::string err;
+        EXPECT_EQ(run(c.arguments, out, err), c.exitCode) << out << err;
+        EXPECT_NE(out.find(c.inOut), std::string::npos) << out;
+        if (*c.inErr == '\0') {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.inErr), std::string::npos) << err;
+        }
+    }
+    std::vector<MediaPackEntry> entries;
+    bool fromEnd = false;
+    ASSERT_TRUE(ListMediaPack("twice", entries, fromEnd));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "music.ogg");
+}
+
 // A copy of this very test program with media packed onto it runs this test again,
 // and finds its media through its own executable's path with no file on disk.
 TEST_F(MediaPackTest, APackedProgramFindsItsOwnMedia) {

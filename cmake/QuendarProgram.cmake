@@ -1,0 +1,105 @@
+# quendar_add_program: a program on the engine, with its media beside it and, on request,
+# a single file that carries the media packed at its end.
+#
+#   quendar_add_program(NAME
+#     SOURCES file...            the program's sources
+#     [MEDIA folder]             copied beside the program under its own name, so a program
+#                                that opens "Media/t1.bmp" finds it (folder relative to the
+#                                current source folder)
+#     [GENERATED_MEDIA file...]  files other build rules write into that folder in the build
+#                                tree (for example a compiled map); built with the program
+#     [PACKED]                   also make packed/NAME beside the program: the program,
+#                                stripped, with every media file appended
+#     [KEEP_SYMBOLS]             pack without stripping first (a later strip drops the pack)
+#     [STATIC])                  link the image and pack libraries statically (see
+#                                QUENDAR_STATIC_LIBS)
+#
+# The packed program finds a file by its last name ("Media/maps/map01.map" is looked up as
+# "map01.map"), so two media files of the same name in different folders cannot be packed
+# together: the packer refuses them.
+include_guard(GLOBAL)
+
+option(QUENDAR_STATIC_LIBS "Link programs made by quendar_add_program with the static lzo, png, jpeg and zlib archives" OFF)
+
+function(quendar_add_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;STATIC" "MEDIA" "SOURCES;GENERATED_MEDIA")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quendar_add_program(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "quendar_add_program(${name}): no SOURCES given")
+  endif()
+  if(arg_GENERATED_MEDIA AND NOT arg_MEDIA)
+    message(FATAL_ERROR "quendar_add_program(${name}): GENERATED_MEDIA needs a MEDIA folder")
+  endif()
+
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE Quendar::quendar)
+  # The media go beside the program, so the program's own folder is fixed here.
+  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(out_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  else()
+    set(out_dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out_dir})
+
+  if(arg_STATIC OR QUENDAR_STATIC_LIBS)
+    if(NOT QUENDAR_STATIC_LIBS_AVAILABLE)
+      message(FATAL_ERROR "quendar_add_program(${name}): STATIC needs the static archives of "
+                          "lzo2, libpng16, libjpeg and zlib (Debian: liblzo2-dev libpng-dev "
+                          "libjpeg62-turbo-dev zlib1g-dev)")
+    endif()
+    set_target_properties(${name} PROPERTIES QUENDAR_STATIC_LIBS ON)
+  endif()
+
+  set(media_outputs)
+  if(arg_MEDIA)
+    get_filename_component(media_source ${arg_MEDIA} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT IS_DIRECTORY ${media_source})
+      message(FATAL_ERROR "quendar_add_program(${name}): MEDIA folder ${media_source} does not exist")
+    endif()
+    get_filename_component(media_name ${media_source} NAME)
+    file(GLOB_RECURSE media_files RELATIVE ${media_source} CONFIGURE_DEPENDS ${media_source}/*)
+    foreach(file IN LISTS media_files)
+      set(copy ${out_dir}/${media_name}/${file})
+      add_custom_command(
+        OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy ${media_source}/${file} ${copy}
+        DEPENDS ${media_source}/${file}
+        VERBATIM)
+      list(APPEND media_outputs ${copy})
+    endforeach()
+    list(APPEND media_outputs ${arg_GENERATED_MEDIA})
+    # Building the program brings its media, so it runs as soon as it is built.
+    add_custom_target(${name}_media DEPENDS ${media_outputs})
+    add_dependencies(${name} ${name}_media)
+  endif()
+
+  if(arg_PACKED)
+    set(packed_dir ${out_dir}/packed)
+    set(packed ${packed_dir}/${name})
+    set(carrier $<TARGET_FILE:${name}>)
+    set(strip_command)
+    set(cleanup_command)
+    if(NOT arg_KEEP_SYMBOLS)
+      if(NOT CMAKE_STRIP)
+        message(FATAL_ERROR "quendar_add_program(${name}): PACKED needs strip (CMAKE_STRIP), or KEEP_SYMBOLS")
+      endif()
+      # Strip before packing: strip rewrites the file and drops whatever follows the last
+      # section, which is where the pack lives.
+      set(carrier ${packed_dir}/${name}.stripped)
+      set(strip_command COMMAND ${CMAKE_STRIP} -o ${carrier} $<TARGET_FILE:${name}>)
+      set(cleanup_command COMMAND ${CMAKE_COMMAND} -E rm -f ${carrier})
+    endif()
+    add_custom_command(
+      OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${packed_dir}
+      ${strip_command}
+      COMMAND $<TARGET_FILE:Quendar::packmedia> ${carrier} ${packed} ${media_outputs}
+      ${cleanup_command}
+      DEPENDS ${name} $<TARGET_FILE:Quendar::packmedia> ${media_outputs}
+      COMMENT "Packing ${name} with its media into ${packed}"
+      VERBATIM)
+    add_custom_target(${name}_packed ALL DEPENDS ${packed})
+  endif()
+endfunction()
