@@ -13,24 +13,21 @@
 #include "quendar/music.h"
 #include "quendar/services.h"
 
-platform::MusicPlayer* musicPlayer = nullptr;
-double musicLoopEnd = 0;
-double musicVolume = -1;
-RtString musicName;
+MusicState musicState;
 
 namespace {
 
 constexpr double kShortestLength = 500;
 
 void CloseMusicPlayer() {
-    if (musicPlayer == nullptr) return;
-    musicPlayer->Stop();
-    delete musicPlayer;
-    musicPlayer = nullptr;
+    if (musicState.player == nullptr) return;
+    musicState.player->Stop();
+    delete musicState.player;
+    musicState.player = nullptr;
 }
 
 // The piece's length as looping uses it: never below 500 ms.
-double LoopLength() { return std::max(musicPlayer->Length(), kShortestLength); }
+double LoopLength() { return std::max(musicState.player->Length(), kShortestLength); }
 
 // MIDI decoders cannot tell a piece's length; the file itself can.
 void FindMidiLength(platform::MusicPlayer& player, const std::string& path) {
@@ -42,24 +39,24 @@ void FindMidiLength(platform::MusicPlayer& player, const std::string& path) {
 }  // namespace
 
 void PlayMusic(const RtString& name, int32_t loop) {
-    musicVolume = -1;
-    musicLoopEnd = 0;
+    musicState.volume = -1;
+    musicState.loopEnd = 0;
     CloseMusicPlayer();
 
     std::string resolved;
     if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) return;
-    musicName = resolved.c_str();
+    musicState.name = resolved.c_str();
 
     // The mouse goes into its hidden mode while the player is made, and afterwards gets
     // back the mode it had.
     bool mouseState = audioHost.hideMouse != nullptr && audioHost.hideMouse();
-    musicPlayer = new platform::MusicPlayer();
+    musicState.player = new platform::MusicPlayer();
     // A file that cannot be decoded still gets its player, which plays nothing.
-    if (musicPlayer->Open(resolved)) FindMidiLength(*musicPlayer, resolved);
+    if (musicState.player->Open(resolved)) FindMidiLength(*musicState.player, resolved);
     double length = LoopLength();
-    musicLoopEnd = loop != 0 ? GetMilliseconds() + length : 0;
-    musicPlayer->SeekToStart();
-    musicPlayer->Play();
+    musicState.loopEnd = loop != 0 ? GetMilliseconds() + length : 0;
+    musicState.player->SeekToStart();
+    musicState.player->Play();
     if (audioHost.restoreMouse != nullptr) audioHost.restoreMouse(mouseState);
 
     SetMusicVolume(1);
@@ -67,36 +64,36 @@ void PlayMusic(const RtString& name, int32_t loop) {
 }
 
 void KeepMusicLooping() {
-    if (musicLoopEnd <= 0 || musicPlayer == nullptr) return;
+    if (musicState.loopEnd <= 0 || musicState.player == nullptr) return;
     double now = GetMilliseconds();
-    if (now < musicLoopEnd) return;
-    musicLoopEnd = now + LoopLength();
-    musicPlayer->Play();
-    musicPlayer->SeekToStart();
-    musicPlayer->Play();
+    if (now < musicState.loopEnd) return;
+    musicState.loopEnd = now + LoopLength();
+    musicState.player->Play();
+    musicState.player->SeekToStart();
+    musicState.player->Play();
 }
 
 void StopMusic() {
-    musicVolume = -1.0;
-    musicLoopEnd = 0;
+    musicState.volume = -1.0;
+    musicState.loopEnd = 0;
     CloseMusicPlayer();
 }
 
 void RewindMusic() {
-    if (musicPlayer != nullptr) musicPlayer->SeekToStart();
+    if (musicState.player != nullptr) musicState.player->SeekToStart();
 }
 
 void SetMusicVolume(double volume) {
-    if (volume == musicVolume) return;
-    musicVolume = volume;
-    if (musicPlayer == nullptr) return;
+    if (volume == musicState.volume) return;
+    musicState.volume = volume;
+    if (musicState.player == nullptr) return;
     // Not a number sends silence; the player clamps the rest to 0..1000.
     double level = std::round(volume * 1000);
-    musicPlayer->SetVolume(level >= 0 ? static_cast<int32_t>(std::min(level, 1000.0)) : 0);
+    musicState.player->SetVolume(level >= 0 ? static_cast<int32_t>(std::min(level, 1000.0)) : 0);
 }
 
 int32_t MusicPlaying() {
-    if (musicPlayer == nullptr) return 0;
-    if (musicLoopEnd > 0) return 1;
-    return musicPlayer->Position() < musicPlayer->End() ? 1 : 0;
+    if (musicState.player == nullptr) return 0;
+    if (musicState.loopEnd > 0) return 1;
+    return musicState.player->Position() < musicState.player->End() ? 1 : 0;
 }

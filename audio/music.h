@@ -11,14 +11,16 @@ namespace platform {
 class MusicPlayer;
 }
 
-// The current music, or none.
-extern platform::MusicPlayer* musicPlayer;
-// When looping: the millisecond-timer time at which the piece restarts; 0 otherwise.
-extern double musicLoopEnd;
-// The last volume set, 0..1; -1 when none was set for the current music.
-extern double musicVolume;
-// The resolved name of the current music file.
-extern RtString musicName;
+// The music state: the current piece's player (null for none); when looping, the
+// millisecond-timer time at which the piece restarts (0 otherwise); the last volume set,
+// 0..1 (-1 when none was set for the current music); the resolved name of its file.
+struct MusicState {
+    platform::MusicPlayer* player = nullptr;
+    double loopEnd = 0;
+    double volume = -1;
+    RtString name;
+};
+extern MusicState musicState;
 
 // Restarts a looping piece whose time is up.
 void KeepMusicLooping();

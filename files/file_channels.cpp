@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "quendar/files.h"
 #include "quendar/runtime_errors.h"
+#include "runtime/error_record.h"
 
 FileStream fileChannels[kFileChannelCount];
 
@@ -27,11 +28,6 @@ constexpr int32_t kCopyBlock = 4096;
 FileStream& Channel(int32_t channel) {
     if (channel < 0 || channel >= kFileChannelCount) RaiseRuntimeError(kErrorOutOfMemory);
     return fileChannels[channel];
-}
-
-void RecordError(int32_t number) {
-    runtimeErrors.errorNumber = number;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
 }
 
 // Reads width bytes (1 to 8) into a zeroed value, so bytes a memory file could not

@@ -12,6 +12,7 @@
 #include "platform/file_replace.h"
 #include "quendar/line_files.h"
 #include "quendar/runtime_errors.h"
+#include "runtime/error_record.h"
 
 LineCache lineCache;
 
@@ -25,11 +26,6 @@ constexpr int32_t kMostCachedBytes = kCachedLineCount * (kTextLineLimit + 1);
 constexpr int32_t kErrorLineIndex = kErrorOutOfMemory;
 // What SelectLineFile answers for a file that cannot be read.
 constexpr double kNoFile = static_cast<double>(kErrorNoSuchFile);
-
-void RecordError(int32_t number) {
-    runtimeErrors.errorNumber = number;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
-}
 
 bool ValidLine(int32_t line) { return line >= 0 && line < kCachedLineCount; }
 

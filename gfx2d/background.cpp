@@ -10,6 +10,7 @@
 #include "gfx2d/sprite_store.h"
 #include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
+#include "runtime/error_record.h"
 #include "quendar/screens.h"
 
 namespace {
@@ -188,8 +189,7 @@ void LoadBmp(const RtString& fileName) {
         DrawBackground(*display, 0);
         return;
     }
-    runtimeErrors.errorNumber = kErrorNoSuchFile;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
+    RecordNoSuchFile();
     FreeBackground(*display, 0);
     display->ClearWithColour(0);
 }

@@ -19,6 +19,7 @@
 #include "files/media_pack.h"
 #include "quendar/fonts.h"
 #include "quendar/runtime_errors.h"
+#include "runtime/error_record.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ constexpr uint8_t kOutlineShade = 8;
 int32_t ClampFont(int32_t font) { return font < 0 ? 0 : font >= kFontCount ? kFontCount - 1 : font; }
 
 int32_t FontSprite(int32_t font) { return kFirstFontSprite + font; }
-
-void RecordNoSuchFile() {
-    runtimeErrors.errorNumber = kErrorNoSuchFile;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
-}
 
 // Whether cell pixel (px, py) of the glyph is set; the glyph's 5 x 6 pixels start at (1, 1).
 bool GlyphPixel(uint32_t glyph, int32_t px, int32_t py) {

@@ -9,13 +9,9 @@
 #include "gfx2d/opengl_ruduviro.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/screens.h"
+#include "runtime/error_record.h"
 
 namespace {
-
-void RecordNoSuchFile() {
-    runtimeErrors.errorNumber = kErrorNoSuchFile;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
-}
 
 // GL rows run bottom-up; pictures run top-down.
 void FlipRows(DecodedImage& image) {

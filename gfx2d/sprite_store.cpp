@@ -7,13 +7,9 @@
 #include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/sprites.h"
+#include "runtime/error_record.h"
 
 namespace {
-
-void RecordNoSuchFile() {
-    runtimeErrors.errorNumber = kErrorNoSuchFile;
-    runtimeErrors.errorLine = runtimeErrors.currentLine;
-}
 
 void LoadSpriteFile(const RtString& fileName, int32_t number, bool makeNormalMap) {
     if (display == nullptr || !IsSpriteNumber(number)) {

@@ -16,13 +16,18 @@ FrameTimes frameTimes = {0.0, 0.0, 0.0};
 
 namespace {
 
-double clockBase = 0.0;
-RtString commandLine;
-bool commandLineStored = false;
-IsaacState randomState;
-const DataList* dataList = nullptr;
-int32_t dataIndex = 0;
-const FunctionEntry* functionTable = nullptr;
+// The state behind the services: the clock's zero, the stored command line, the random
+// generator, the DATA read position and the program's function table.
+struct ServiceState {
+    double clockBase = 0.0;
+    RtString commandLine;
+    bool commandLineStored = false;
+    IsaacState random;
+    const DataList* dataList = nullptr;
+    int32_t dataIndex = 0;
+    const FunctionEntry* functionTable = nullptr;
+};
+ServiceState state;
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
@@ -34,8 +39,8 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 double GetMilliseconds() {
     int64_t product = platform::Clock::Counter() * 1000;
     double now = static_cast<double>(product) / static_cast<double>(platform::Clock::Frequency());
-    if (clockBase == 0.0) clockBase = now;
-    return now - clockBase;
+    if (state.clockBase == 0.0) state.clockBase = now;
+    return now - state.clockBase;
 }
 
 double GetTimeSinceStart() { return GetMilliseconds() - frameTimes.start; }
@@ -50,12 +55,12 @@ void SleepMilliseconds(double ms) { platform::Clock::Sleep(ms); }
 // Command line and programs.
 
 RtString GetCommandLine() {
-    if (!commandLineStored) SetCommandLine(platform::CommandLine().c_str());
-    return commandLine;
+    if (!state.commandLineStored) SetCommandLine(platform::CommandLine().c_str());
+    return state.commandLine;
 }
 void SetCommandLine(const RtString& text) {
-    commandLine = text;
-    commandLineStored = true;
+    state.commandLine = text;
+    state.commandLineStored = true;
 }
 
 int32_t RunProgram(RtString& command, int32_t wait, int32_t /*show: no windows to show or hide here*/,
@@ -97,12 +102,12 @@ int32_t IntRemainder(int32_t a, int32_t b) {
 
 // Random numbers.
 
-void SeedRandom(int32_t seed) { IsaacSeed(randomState, static_cast<uint32_t>(seed)); }
+void SeedRandom(int32_t seed) { IsaacSeed(state.random, static_cast<uint32_t>(seed)); }
 
 int32_t Random(int32_t n) {
     if (n < 1) return 0;
-    IsaacGenerate(randomState);
-    return static_cast<int32_t>(randomState.results[0] % (static_cast<uint32_t>(n) + 1u));
+    IsaacGenerate(state.random);
+    return static_cast<int32_t>(state.random.results[0] % (static_cast<uint32_t>(n) + 1u));
 }
 
 // Number and text commands.
@@ -139,15 +144,15 @@ int32_t NumberTextLength(double value) { return static_cast<int32_t>(RtString(va
 // DATA lists.
 
 void RestoreData(const DataList* list) {
-    dataList = list;
-    dataIndex = 0;
+    state.dataList = list;
+    state.dataIndex = 0;
 }
 
 namespace {
 const DataItem& NextDataItem() {
-    if (dataList == nullptr || dataList->items == nullptr || dataIndex >= dataList->count)
+    if (state.dataList == nullptr || state.dataList->items == nullptr || state.dataIndex >= state.dataList->count)
         RaiseRuntimeError(kErrorOutOfData);
-    return dataList->items[dataIndex++];
+    return state.dataList->items[state.dataIndex++];
 }
 }  // namespace
 
@@ -171,11 +176,11 @@ void ReadData(RtString& value) {
 
 // Calls by name.
 
-void SetFunctionTable(const FunctionEntry* table) { functionTable = table; }
+void SetFunctionTable(const FunctionEntry* table) { state.functionTable = table; }
 
 ProgramFunction FindFunction(const RtString& name) {
-    if (functionTable == nullptr) return nullptr;
-    for (const FunctionEntry* entry = functionTable; entry->function != nullptr; ++entry) {
+    if (state.functionTable == nullptr) return nullptr;
+    for (const FunctionEntry* entry = state.functionTable; entry->function != nullptr; ++entry) {
         if (entry->name != nullptr && std::strcmp(entry->name, name.data) == 0) return entry->function;
     }
     return nullptr;

@@ -154,10 +154,10 @@ TEST_F(Movie, TheSoundTrackReachesTheAudioDevice) {
 
 TEST_F(Movie, MusicKeepsLoopingWhileAMoviePlays) {
     PlayMusic(Fixture("tone.wav").c_str(), 1);
-    double firstEnd = musicLoopEnd;
+    double firstEnd = musicState.loopEnd;
     EXPECT_EQ(PlayMovie(kMovie.c_str(), 0), 0);
     // Half-second pieces through a two-second movie: three restarts at least.
-    EXPECT_GE(musicLoopEnd, firstEnd + 3 * 500);
+    EXPECT_GE(musicState.loopEnd, firstEnd + 3 * 500);
     EXPECT_EQ(MusicPlaying(), 1);
 }
 

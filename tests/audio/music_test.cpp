@@ -28,12 +28,12 @@ TEST_F(Music, EveryFormatPlaysForItsLength) {
         SCOPED_TRACE(c.file);
         OpenSound();
         PlayMusic(Fixture(c.file).c_str(), 0);
-        ASSERT_NE(musicPlayer, nullptr);
-        EXPECT_NEAR(musicPlayer->Length(), c.length, 80);
-        EXPECT_EQ(musicLoopEnd, 0);
+        ASSERT_NE(musicState.player, nullptr);
+        EXPECT_NEAR(musicState.player->Length(), c.length, 80);
+        EXPECT_EQ(musicState.loopEnd, 0);
         EXPECT_EQ(MusicPlaying(), 1);
         EXPECT_TRUE(Eventually([] { return MusicPlaying() == 0; }, 3 + c.length / 1000));
-        EXPECT_EQ(musicPlayer->Position(), musicPlayer->End());
+        EXPECT_EQ(musicState.player->Position(), musicState.player->End());
         std::vector<Frame> frames = CloseAndReadDevice();
         // At least two thirds of the piece reached the device (it starts a block late).
         EXPECT_GT(CountSounding(frames), c.length * 22.05 * 2 / 3);
@@ -43,27 +43,27 @@ TEST_F(Music, EveryFormatPlaysForItsLength) {
 TEST_F(Music, VolumeIsSentOnlyWhenItChangesAndEveryPieceStartsAtFullVolume) {
     SetMusicVolume(0.3);
     PlayMusic(Fixture("tone2s.ogg").c_str(), 1);
-    ASSERT_NE(musicPlayer, nullptr);
-    EXPECT_EQ(musicVolume, 1);
-    EXPECT_EQ(musicPlayer->Volume(), 1000);
+    ASSERT_NE(musicState.player, nullptr);
+    EXPECT_EQ(musicState.volume, 1);
+    EXPECT_EQ(musicState.player->Volume(), 1000);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 
     SetMusicVolume(0.5);
-    EXPECT_EQ(musicPlayer->Volume(), 500);
+    EXPECT_EQ(musicState.player->Volume(), 500);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
     // The player's volume changed behind the command's back: the same value again sends
     // nothing, a new one does.
-    musicPlayer->SetVolume(1000);
+    musicState.player->SetVolume(1000);
     SetMusicVolume(0.5);
-    EXPECT_EQ(musicPlayer->Volume(), 1000);
+    EXPECT_EQ(musicState.player->Volume(), 1000);
     SetMusicVolume(0.25);
-    EXPECT_EQ(musicPlayer->Volume(), 250);
+    EXPECT_EQ(musicState.player->Volume(), 250);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 4);
 
     PlayMusic(Fixture("tone.wav").c_str(), 0);
-    ASSERT_NE(musicPlayer, nullptr);
-    EXPECT_EQ(musicVolume, 1);
-    EXPECT_EQ(musicPlayer->Volume(), 1000);
+    ASSERT_NE(musicState.player, nullptr);
+    EXPECT_EQ(musicState.volume, 1);
+    EXPECT_EQ(musicState.player->Volume(), 1000);
     EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
 }
 
@@ -91,17 +91,17 @@ TEST_F(Music, HalfVolumeHalvesTheSamples) {
 
 TEST_F(Music, ALoopingPieceRestartsAtTheFirstFrameAfterItsLength) {
     PlayMusic(Fixture("tone2s.ogg").c_str(), 1);
-    ASSERT_NE(musicPlayer, nullptr);
-    double length = musicPlayer->Length();
+    ASSERT_NE(musicState.player, nullptr);
+    double length = musicState.player->Length();
     ASSERT_NEAR(length, 2000, 1);
-    double firstEnd = musicLoopEnd;
+    double firstEnd = musicState.loopEnd;
     double previousFrameStart = -1, restart = -1;
     for (int frame = 0; frame < 1000 && restart < 0; ++frame) {
         double frameStart = GetMilliseconds();
         ShowScreen();
         ASSERT_EQ(MusicPlaying(), 1);
-        if (musicLoopEnd != firstEnd) {
-            restart = musicLoopEnd - length;
+        if (musicState.loopEnd != firstEnd) {
+            restart = musicState.loopEnd - length;
             EXPECT_GE(restart, frameStart);
         } else {
             previousFrameStart = frameStart;
@@ -110,42 +110,42 @@ TEST_F(Music, ALoopingPieceRestartsAtTheFirstFrameAfterItsLength) {
     ASSERT_GE(restart, 0) << "the piece never restarted";
     EXPECT_GE(restart, firstEnd) << "restarted before its length had passed";
     EXPECT_LT(previousFrameStart, firstEnd) << "a whole frame began after the end without restarting";
-    EXPECT_LT(musicPlayer->Position(), 500);
+    EXPECT_LT(musicState.player->Position(), 500);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
 
     // Without frames nothing restarts it: the piece plays out and waits, still counted
     // as playing.
-    double secondEnd = musicLoopEnd;
-    ASSERT_TRUE(Eventually([] { return musicPlayer->Position() >= musicPlayer->End(); }, 5));
+    double secondEnd = musicState.loopEnd;
+    ASSERT_TRUE(Eventually([] { return musicState.player->Position() >= musicState.player->End(); }, 5));
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     EXPECT_EQ(MusicPlaying(), 1);
     ASSERT_TRUE(Eventually([&] { return GetMilliseconds() >= secondEnd; }, 5));
-    EXPECT_EQ(musicLoopEnd, secondEnd);
+    EXPECT_EQ(musicState.loopEnd, secondEnd);
     EXPECT_EQ(MusicPlaying(), 1);
     ShowScreen();
-    EXPECT_GT(musicLoopEnd, secondEnd);
+    EXPECT_GT(musicState.loopEnd, secondEnd);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_LT(musicPlayer->Position(), 500);
+    EXPECT_LT(musicState.player->Position(), 500);
 }
 
 TEST_F(Music, TheWaitsKeepTheLoopGoing) {
     PlayMusic(Fixture("tone.wav").c_str(), 1);
-    double firstEnd = musicLoopEnd;
-    ASSERT_TRUE(Eventually([] { return GetMilliseconds() >= musicLoopEnd + 50; }, 3));
+    double firstEnd = musicState.loopEnd;
+    ASSERT_TRUE(Eventually([] { return GetMilliseconds() >= musicState.loopEnd + 50; }, 3));
     RunIdleStep();
-    EXPECT_GT(musicLoopEnd, firstEnd);
+    EXPECT_GT(musicState.loopEnd, firstEnd);
 }
 
 TEST_F(Music, RewindStopsAtTheStartAndStopCloses) {
     PlayMusic(Fixture("tone2s.ogg").c_str(), 0);
-    ASSERT_TRUE(Eventually([] { return musicPlayer->Position() > 200; }, 3));
+    ASSERT_TRUE(Eventually([] { return musicState.player->Position() > 200; }, 3));
     RewindMusic();
-    EXPECT_EQ(musicPlayer->Position(), 0);
+    EXPECT_EQ(musicState.player->Position(), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     EXPECT_EQ(MusicPlaying(), 1) << "stopped at the start is below the end";
     StopMusic();
-    EXPECT_EQ(musicPlayer, nullptr);
-    EXPECT_EQ(musicVolume, -1);
+    EXPECT_EQ(musicState.player, nullptr);
+    EXPECT_EQ(musicState.volume, -1);
     EXPECT_EQ(MusicPlaying(), 0);
     RewindMusic();
     EXPECT_EQ(MusicPlaying(), 0);
@@ -155,8 +155,8 @@ TEST_F(Music, AMissingFilePlaysNothingAndTheOldMusicStaysStopped) {
     PlayMusic(Fixture("tone2s.ogg").c_str(), 1);
     ASSERT_EQ(Mix_PlayingMusic(), 1);
     PlayMusic("no-such-music.ogg", 1);
-    EXPECT_EQ(musicPlayer, nullptr);
-    EXPECT_EQ(musicLoopEnd, 0);
+    EXPECT_EQ(musicState.player, nullptr);
+    EXPECT_EQ(musicState.loopEnd, 0);
     EXPECT_EQ(MusicPlaying(), 0);
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     ShowScreen();
@@ -173,8 +173,8 @@ TEST_F(Music, AMissingFilePlaysNothingAndTheOldMusicStaysStopped) {
 TEST_F(Music, AFileThatCannotBeDecodedGetsAPlayerThatPlaysNothing) {
     std::ofstream(folder() / "broken.ogg") << "OggS but not really a stream";
     PlayMusic("broken.ogg", 0);
-    ASSERT_NE(musicPlayer, nullptr);
-    EXPECT_FALSE(musicPlayer->IsOpen());
+    ASSERT_NE(musicState.player, nullptr);
+    EXPECT_FALSE(musicState.player->IsOpen());
     EXPECT_EQ(MusicPlaying(), 0);
     PlayMusic("broken.ogg", 1);
     EXPECT_EQ(MusicPlaying(), 1) << "a looping piece counts as playing, whether it sounds or not";
@@ -195,9 +195,9 @@ TEST_F(Music, PackedMusicPlaysFromATemporaryFile) {
     ResetMediaResolvers(carrierPath.string());
 
     PlayMusic("Media/packed.wav", 0);
-    ASSERT_NE(musicPlayer, nullptr);
-    EXPECT_TRUE(musicPlayer->IsOpen());
-    std::string played = musicName.c_str();
+    ASSERT_NE(musicState.player, nullptr);
+    EXPECT_TRUE(musicState.player->IsOpen());
+    std::string played = musicState.name.c_str();
     EXPECT_NE(played, "Media/packed.wav");
     EXPECT_TRUE(fs::exists(played));
     EXPECT_TRUE(Eventually([] { return MusicPlaying() == 0; }, 3));
