@@ -2,16 +2,14 @@
 // game's own UpdatePlayer.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/mapc_route.h"
 #include "io/input_devices.h"
 #include "player.h"
 #include "tile_map.h"
@@ -22,23 +20,6 @@ namespace {
 
 const std::string kGameLevel = QUENDAR_SOURCE_DIR "/game/maps/map01.txt";
 const std::string kTrappedLevel = QUENDAR_FIXTURES "/game/trapped_level.txt";
-
-struct Outcome {
-    int status;
-    std::string output;  // standard output and error together
-};
-
-Outcome Mapc(const std::string& arguments) {
-    std::string command = std::string(QUENDAR_MAPC) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    Outcome outcome{-1, ""};
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-    int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
 
 class Folder {
 public:
@@ -118,7 +99,7 @@ TEST(MapcCheck, ReportsWhatTheRunnerCannotReachWithLineAndColumn) {
     Folder folder;
     for (const Case& c : cases) {
         std::string path = folder.Write("level.txt", c.text);
-        Outcome outcome = Mapc("--check " + path);
+        MapcOutcome outcome = Mapc("--check " + path);
         EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.output;
         if (!c.expected.empty()) EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.what << "\n" << outcome.output;
         else EXPECT_EQ(outcome.output, "") << c.what;
@@ -127,11 +108,11 @@ TEST(MapcCheck, ReportsWhatTheRunnerCannotReachWithLineAndColumn) {
 
 TEST(MapcCheck, TheGameLevelPassesAndTheOldOneTrapsItsRunner) {
     Folder folder;
-    Outcome game = Mapc("--check " + kGameLevel + " " + folder.Path("map01.map"));
+    MapcOutcome game = Mapc("--check " + kGameLevel + " " + folder.Path("map01.map"));
     EXPECT_EQ(game.status, 0) << game.output;
     EXPECT_EQ(fs::file_size(folder.Path("map01.map")), 3840u);
 
-    Outcome trapped = Mapc("--check " + kTrappedLevel + " " + folder.Path("trapped.map"));
+    MapcOutcome trapped = Mapc("--check " + kTrappedLevel + " " + folder.Path("trapped.map"));
     EXPECT_EQ(trapped.status, 1);
     EXPECT_NE(trapped.output.find(kTrappedLevel +
                                   ":25:2: trap: standing on row 21 at x 20-188, the runner can no longer reach the right edge"),
@@ -165,52 +146,13 @@ TEST(MapcCheck, BadArgumentsAndSourcesGetAClearError) {
         {"--check " + level + " --route 15 1", 1, "mapc: no route reaches cell (15, 1)"},
     };
     for (const Case& c : cases) {
-        Outcome outcome = Mapc(c.arguments);
+        MapcOutcome outcome = Mapc(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.arguments << "\n" << outcome.output;
     }
 }
 
 // Routes.
-
-struct Run {
-    int frames;
-    bool right, left, jump;
-    int x, y;
-};
-
-struct PrintedRoute {
-    int frames = 0;
-    std::vector<std::vector<Run>> moves;
-};
-
-PrintedRoute ParseRoute(const std::string& text) {
-    PrintedRoute route;
-    std::istringstream lines(text);
-    std::string line;
-    std::getline(lines, line);
-    size_t colon = line.rfind(": ");
-    if (line.rfind("route to cell", 0) == 0 && colon != std::string::npos) route.frames = std::stoi(line.substr(colon + 2));
-    route.moves.emplace_back();
-    while (std::getline(lines, line)) {
-        if (line == "move") {
-            if (!route.moves.back().empty()) route.moves.emplace_back();
-            continue;
-        }
-        std::istringstream words(line);
-        Run run{};
-        std::string word;
-        words >> run.frames;
-        while (words >> word && word != "->") {
-            run.right = run.right || word == "right";
-            run.left = run.left || word == "left";
-            run.jump = run.jump || word == "jump";
-        }
-        words >> run.x >> run.y;
-        route.moves.back().push_back(run);
-    }
-    return route;
-}
 
 // The game's keys, held in the input object without a window.
 class HeldKeys {
@@ -223,7 +165,7 @@ public:
         delete inputDevices;
         inputDevices = nullptr;
     }
-    void Hold(const Run& run) {
+    void Hold(const RouteRun& run) {
         std::fill(std::begin(inputDevices->keyStates), std::end(inputDevices->keyStates), 0);
         if (run.right) inputDevices->keyStates[205] = 0x80;
         if (run.left) inputDevices->keyStates[203] = 0x80;
@@ -251,7 +193,7 @@ void PlayRoute(const PrintedRoute& route, const std::string& mapFile, int startX
     HeldKeys keys;
     int frames = 0;
     for (const auto& move : route.moves)
-        for (const Run& run : move) {
+        for (const RouteRun& run : move) {
             keys.Hold(run);
             for (int frame = 0; frame < run.frames; ++frame) UpdatePlayer(player);
             frames += run.frames;
@@ -280,14 +222,14 @@ TEST(MapcRoute, RoutesToTheRightEdgeArriveInTheGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Outcome outcome = Mapc("--check " + kGameLevel + " --route 30 20 " + c.arguments);
+        MapcOutcome outcome = Mapc("--check " + kGameLevel + " --route 30 20 " + c.arguments);
         ASSERT_EQ(outcome.status, 0) << outcome.output;
         PrintedRoute route = ParseRoute(outcome.output);
         ASSERT_GT(route.frames, 0) << outcome.output;
         PlayRoute(route, folder.Path("map01.map"), c.startX, c.startY, 30, 20);
     }
     // Back to the left edge from the floor right of the castle: over it the other way.
-    Outcome back = Mapc("--check " + kGameLevel + " --route 1 16 --from 541 382 --slack 1");
+    MapcOutcome back = Mapc("--check " + kGameLevel + " --route 1 16 --from 541 382 --slack 1");
     ASSERT_EQ(back.status, 0) << back.output;
     PlayRoute(ParseRoute(back.output), folder.Path("map01.map"), 541, 382, 1, 16);
 }
