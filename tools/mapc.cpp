@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
         bool found = slack >= 0 ? FindSteadyRoute(level, start, target->first, target->second, slack, route)
                                 : FindShortestRoute(level, start, target->first, target->second, route);
         if (!found) {
-            std::cerr << "mapc: no " << (slack >= 0 ? "steady " : "") << "route reaches cell (" << target->first
-                      << ", " << target->second << ")\n";
+            std::cerr << "mapc: no " << (slack >= 0 ? "steady " : "") << "route reaches cell (" << target->first << ", "
+                      << target->second << ")\n";
             return 1;
         }
         PrintRoute(route, target->first, target->second, start);

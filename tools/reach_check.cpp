@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 namespace {
@@ -353,12 +352,27 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
                     excused);
         }
 
+    // Ways out of the grid, one finding per side and stretch of neighbouring cells.
+    std::map<int, std::vector<int>> exitsBySide;  // side -> the columns or rows along it
     for (const StateGraph::Exit& exit : graph.exits) {
-        std::string where = exit.row >= kLevelRows ? "below column " + std::to_string(exit.column)
-                            : exit.row < 0         ? "above column " + std::to_string(exit.column)
-                            : exit.column >= kLevelColumns ? "right of row " + std::to_string(exit.row)
-                                                           : "left of row " + std::to_string(exit.row);
-        add(exit.row, exit.column, "the runner can leave the grid " + where + ", which ends the game with error 9");
+        int side = exit.row >= kLevelRows ? 0 : exit.row < 0 ? 1 : exit.column >= kLevelColumns ? 2 : 3;
+        exitsBySide[side].push_back(side < 2 ? exit.column : exit.row);
+    }
+    for (auto& [side, positions] : exitsBySide) {
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        for (size_t k = 0; k < positions.size();) {
+            size_t end = k;
+            while (end + 1 < positions.size() && positions[end + 1] == positions[end] + 1) ++end;
+            const char* sides[] = {"below column", "above column", "right of row", "left of row"};
+            std::string message = "the runner can leave the grid " + std::string(sides[side]) +
+                                  (k == end ? " " : "s ") + CellRange(positions[k], positions[end]) +
+                                  ", which ends the game with error 9";
+            int row = side == 0 ? kLevelRows - 1 : side == 1 ? 0 : positions[k];
+            int column = side < 2 ? positions[k] : side == 2 ? kLevelColumns - 1 : 0;
+            add(row, column, message);
+            k = end + 1;
+        }
     }
 
     auto atRight = [&](const RunnerBody& b) { return b.x + b.width >= 20 * rightEdge; };
@@ -385,7 +399,7 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
     };
     for (auto& [y, places] : trappedRests) {
         std::sort(places.begin(), places.end());
-        int row = (y + runner::kHeight + 1) / 20;
+        int row = (y + start.height + 1) / 20;
         for (size_t k = 0; k < places.size();) {
             size_t end = k;
             int lost = places[k].second;
@@ -393,8 +407,9 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
                 lost |= places[++end].second;
             }
             add(row, places[k].first / 20,
-                "trap: standing on row " + std::to_string(row) + " at x " + CellRange(places[k].first, places[end].first) +
-                    ", the runner can no longer reach " + lostText(lost));
+                "trap: standing on row " + std::to_string(row) + " at x " +
+                    CellRange(places[k].first, places[end].first) + ", the runner can no longer reach " +
+                    lostText(lost));
             k = end + 1;
         }
     }

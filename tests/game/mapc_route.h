@@ -44,7 +44,8 @@ inline PrintedRoute ParseRoute(const std::string& text) {
     std::string line;
     std::getline(lines, line);
     size_t colon = line.rfind(": ");
-    if (line.rfind("route to cell", 0) == 0 && colon != std::string::npos) route.frames = std::stoi(line.substr(colon + 2));
+    if (line.rfind("route to cell", 0) == 0 && colon != std::string::npos)
+        route.frames = std::stoi(line.substr(colon + 2));
     route.moves.emplace_back();
     while (std::getline(lines, line)) {
         if (line == "move") {

@@ -1,7 +1,6 @@
 // The map compiler's check, run as the build runs it, and its routes played through the
 // game's own UpdatePlayer.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,8 +82,8 @@ TEST(MapcCheck, ReportsWhatTheRunnerCannotReachWithLineAndColumn) {
          ":8:6: the runner starts in cell (5, 6), which is solid: keep it empty"},
         {"a platform too high", LevelText({{20, 15, 'G'}, {21, 15, 'G'}}), 1,
          ":17:21: the platform top at columns 20-21 of row 15 is out of the runner's reach"},
-        {"a platform marked out of reach", LevelText({{20, 15, 'G'}, {21, 15, 'G'}}, "@unreachable platform 21 15\n"), 0,
-         ""},
+        {"a platform marked out of reach", LevelText({{20, 15, 'G'}, {21, 15, 'G'}}, "@unreachable platform 21 15\n"),
+         0, ""},
         {"a column behind walls", LevelText(Block(25, 25, 0, 20, 'B')), 1,
          ":2:28: screen column 27 is out of the runner's reach"},
         {"a hole in the floor", LevelText(Block(12, 12, 21, 23, '.')), 1,
@@ -101,8 +100,11 @@ TEST(MapcCheck, ReportsWhatTheRunnerCannotReachWithLineAndColumn) {
         std::string path = folder.Write("level.txt", c.text);
         MapcOutcome outcome = Mapc("--check " + path);
         EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.output;
-        if (!c.expected.empty()) EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.what << "\n" << outcome.output;
-        else EXPECT_EQ(outcome.output, "") << c.what;
+        if (c.expected.empty()) {
+            EXPECT_EQ(outcome.output, "") << c.what;
+        } else {
+            EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << c.what << "\n" << outcome.output;
+        }
     }
 }
 
@@ -114,8 +116,9 @@ TEST(MapcCheck, TheGameLevelPassesAndTheOldOneTrapsItsRunner) {
 
     MapcOutcome trapped = Mapc("--check " + kTrappedLevel + " " + folder.Path("trapped.map"));
     EXPECT_EQ(trapped.status, 1);
-    EXPECT_NE(trapped.output.find(kTrappedLevel +
-                                  ":25:2: trap: standing on row 21 at x 20-188, the runner can no longer reach the right edge"),
+    EXPECT_NE(trapped.output.find(
+                  kTrappedLevel +
+                  ":25:2: trap: standing on row 21 at x 20-188, the runner can no longer reach the right edge"),
               std::string::npos)
         << trapped.output;
     EXPECT_FALSE(fs::exists(folder.Path("trapped.map"))) << "a level that fails the check is not compiled";
