@@ -265,9 +265,14 @@ protected:
 
         bool right = false, left = false, shiftDown = false;
         int seen = 0;  // the frame of the move last seen in the window
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int previous = 0;  // the first frame of the keys held now
         for (const Change& change : changes) {
-            while (change.frame - 3 > seen && std::chrono::steady_clock::now() < until) {
+            // Due three frames ahead, but not before the keys held now have shown their
+            // effect: a press shorter than a frame would be lost. A runner that shows no
+            // progress for half a second (pressing against a wall) lets the keys go on.
+            int due = std::max(change.frame - 3, previous);
+            auto progress = std::chrono::steady_clock::now();
+            while (seen < due && std::chrono::steady_clock::now() - progress < std::chrono::milliseconds(500)) {
                 std::optional<std::pair<int, int>> now = BoxNow();
                 if (!now) continue;
                 // The nearest place the move passes from here on: a key that came a frame
@@ -280,8 +285,12 @@ protected:
                         distance = d;
                     }
                 }
-                if (distance <= 12) seen = nearest;
+                if (distance <= 12 && nearest > seen) {
+                    seen = nearest;
+                    progress = std::chrono::steady_clock::now();
+                }
             }
+            previous = change.frame;
             // Keys that change together are sent together (xdotool otherwise waits 12 ms
             // between them, which can put them in different frames).
             std::string up, down;
