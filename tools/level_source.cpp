@@ -1,5 +1,6 @@
 #include "level_source.h"
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -68,9 +69,18 @@ const CellKind& KindOf(const Level& level, int column, int row) { return *FindKi
 bool ReadLevel(const std::string& path, Level& level, std::ostream& errors) {
     level = Level{};
     level.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         errors << "mapc: cannot read " << path << "\n";
+        return false;
+    }
+    // A level is a few kilobytes; anything far larger is not one, and is not read.
+    constexpr uintmax_t kMaxSourceBytes = 1 << 20;
+    uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxSourceBytes) {
+        errors << path << ": " << size << " bytes, more than a level's source can be (1 MiB)\n";
         return false;
     }
     std::string line;

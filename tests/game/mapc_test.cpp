@@ -146,6 +146,8 @@ TEST(MapcCheck, BadArgumentsAndSourcesGetAClearError) {
         {"--check " + folder.Write("bad2.txt", "@hidden 1 2\n" + LevelText({})), 1, "unknown directive '@hidden'"},
         {"--check " + folder.Write("bad3.txt", LevelText({{3, 4, 'x'}})), 1, "bad3.txt:6:4: unknown cell 'x'"},
         {"--check " + folder.Write("bad4.txt", "; only a comment\n"), 1, "0 rows, 24 expected"},
+        {"--check " + folder.Write("bad5.txt", std::string(2 << 20, '.')), 1, "more than a level's source can be"},
+        {"--check " + folder.Path(""), 1, "mapc: cannot read"},
         {"--check " + level + " --route 15 1", 1, "mapc: no route reaches cell (15, 1)"},
     };
     for (const Case& c : cases) {
