@@ -4,7 +4,9 @@
 // reachability check:
 //   @unreachable platform COLUMN ROW   the platform top through cell (COLUMN, ROW) is
 //                                      out of the runner's reach on purpose
-//   @unreachable column COLUMN         so is the screen column COLUMN
+//   @unreachable column COLUMN         so is the screen column COLUMN, with its platform
+//                                      tops; the edges the runner must be able to reach
+//                                      are then the outermost columns not so marked
 // Columns and rows count from 0, as the game counts cells.
 #pragma once
 

@@ -300,16 +300,22 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
         return result;
     }
 
-    // The screen's edges: its first and last columns with room in them.
+    auto marked = [&](int column, int row) {
+        return std::any_of(level.unreachable.begin(), level.unreachable.end(),
+                           [&](const Level::Mark& m) { return m.column == column && m.row == row; });
+    };
+
+    // The screen's edges: its first and last columns with room in them that are not
+    // marked out of reach.
     int leftEdge = -1, rightEdge = -1;
     for (int column = 0; column < kLevelColumns; ++column)
         for (int row = 0; row < kLevelRows; ++row)
-            if (!grid.At(column, row)) {
+            if (!grid.At(column, row) && !marked(column, -1)) {
                 if (leftEdge < 0) leftEdge = column;
                 rightEdge = column;
             }
     if (leftEdge < 0) {
-        add(0, 0, "every cell is solid");
+        add(0, 0, "no cell is open to the runner");
         return result;
     }
 
@@ -318,17 +324,26 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
         for (int column = Clamp(b.x / 20, 0, kLevelColumns - 1);
              column <= Clamp((b.x + b.width) / 20, 0, kLevelColumns - 1); ++column)
             if (b.x + b.width >= 0) columnReached[column] = true;
-    auto marked = [&](int column, int row) {
-        return std::any_of(level.unreachable.begin(), level.unreachable.end(),
-                           [&](const Level::Mark& m) { return m.column == column && m.row == row; });
+    // Open columns out of reach, one finding per stretch of neighbours (marked or not).
+    auto openRow = [&](int column) {
+        for (int row = 0; row < kLevelRows; ++row)
+            if (!grid.At(column, row)) return row;
+        return -1;
     };
-    for (int column = 0; column < kLevelColumns; ++column) {
-        int openRow = -1;
-        for (int row = 0; row < kLevelRows && openRow < 0; ++row)
-            if (!grid.At(column, row)) openRow = row;
-        if (openRow >= 0 && !columnReached[column])
-            add(openRow, column, "screen column " + std::to_string(column) + " is out of the runner's reach",
-                marked(column, -1));
+    auto lost = [&](int column) { return openRow(column) >= 0 && !columnReached[column]; };
+    for (int column = 0; column < kLevelColumns;) {
+        if (!lost(column)) {
+            ++column;
+            continue;
+        }
+        int first = column;
+        bool excused = marked(column, -1);
+        while (column + 1 < kLevelColumns && lost(column + 1) && marked(column + 1, -1) == excused) ++column;
+        add(openRow(first), first,
+            first == column ? "screen column " + std::to_string(first) + " is out of the runner's reach"
+                            : "screen columns " + CellRange(first, column) + " are out of the runner's reach",
+            excused);
+        ++column;
     }
 
     // Platform tops: solid cells with room for the runner (two free cells) above them.
@@ -343,11 +358,12 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
             bool reached = false, excused = false;
             for (; column < kLevelColumns && isTop(column); ++column) {
                 reached = reached || graph.topsStoodOn[row][column];
-                excused = excused || marked(column, row);
+                excused = excused || marked(column, row) || marked(column, -1);
             }
             if (!reached)
                 add(row, first,
-                    "the platform top at columns " + CellRange(first, column - 1) + " of row " + std::to_string(row) +
+                    "the platform top at column" + std::string(first == column - 1 ? " " : "s ") +
+                        CellRange(first, column - 1) + " of row " + std::to_string(row) +
                         " is out of the runner's reach",
                     excused);
         }
@@ -378,14 +394,22 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
     auto atRight = [&](const RunnerBody& b) { return b.x + b.width >= 20 * rightEdge; };
     auto atLeft = [&](const RunnerBody& b) { return b.x <= 20 * leftEdge + 19; };
     std::vector<uint8_t> right = graph.CanReach(atRight), left = graph.CanReach(atLeft);
+    // An edge out of reach from the start is said once; traps are places from which an
+    // edge the runner could reach is lost.
+    for (int edge = 0; edge < 2; ++edge)
+        if (!(edge == 0 ? right : left)[0])
+            add(start.y / 20, start.x / 20,
+                std::string("the runner can never reach the ") + (edge == 0 ? "right" : "left") + " edge (column " +
+                    std::to_string(edge == 0 ? rightEdge : leftEdge) + ") from its start");
+    const bool rightFromStart = right[0] != 0, leftFromStart = left[0] != 0;
     // Resting places that are traps, gathered into stretches of floor.
     std::map<int32_t, std::vector<std::pair<int32_t, int>>> trappedRests;  // y -> (x, which edges are lost)
     const RunnerBody* firstTrapped = nullptr;
     int firstLost = 0;
     for (size_t i = 0; i < graph.states.size(); ++i) {
-        if (right[i] && left[i]) continue;
+        int lost = (right[i] || !rightFromStart ? 0 : 1) | (left[i] || !leftFromStart ? 0 : 2);
+        if (lost == 0) continue;
         ++result.trappedStates;
-        int lost = (right[i] ? 0 : 1) | (left[i] ? 0 : 2);
         const RunnerBody& b = graph.states[i];
         if (firstTrapped == nullptr) {
             firstTrapped = &b;
