@@ -16,9 +16,11 @@ const runner::Keys kInputs[kInputCount] = {
 };
 constexpr int kNoKeys = 0;
 
-// The state space is bounded by the grid (leaving it ends the game), so this is never
-// reached by a level; it keeps a broken rule from eating the machine.
-constexpr size_t kMaxStates = 4'000'000;
+// The state space is bounded by the grid (leaving it ends the game): a level with walls
+// at its sides has some tens of thousands of states. Without walls the runner can wander
+// off the screen, where the grid wraps, and the states grow into the millions; this
+// keeps such a level from eating the machine.
+constexpr size_t kMaxStates = 1'500'000;
 
 class SolidGrid {
 public:
@@ -296,7 +298,9 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
     graph.Explore(grid, start);
     result.states = graph.states.size();
     if (!graph.complete) {
-        add(0, 0, "more than " + std::to_string(kMaxStates) + " runner states: the search gave up");
+        add(0, 0,
+            "more than " + std::to_string(kMaxStates) +
+                " runner states: the search gave up (are there walls at the sides of the screen?)");
         return result;
     }
 
@@ -374,16 +378,22 @@ CheckResult CheckLevel(const Level& level, const RunnerBody& start) {
         int side = exit.row >= kLevelRows ? 0 : exit.row < 0 ? 1 : exit.column >= kLevelColumns ? 2 : 3;
         exitsBySide[side].push_back(side < 2 ? exit.column : exit.row);
     }
+    // Left of the screen the column tests wrap to the right edge, so the game goes on
+    // with the runner out of sight.
+    for (const RunnerBody& b : graph.states)
+        if (b.x + b.width < 0) exitsBySide[4].push_back(Clamp(b.y / 20, 0, kLevelRows - 1));
     for (auto& [side, positions] : exitsBySide) {
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         for (size_t k = 0; k < positions.size();) {
             size_t end = k;
             while (end + 1 < positions.size() && positions[end + 1] == positions[end] + 1) ++end;
-            const char* sides[] = {"below column", "above column", "right of row", "left of row"};
-            std::string message = "the runner can leave the grid " + std::string(sides[side]) +
-                                  (k == end ? " " : "s ") + CellRange(positions[k], positions[end]) +
-                                  ", which ends the game with error 9";
+            const char* sides[] = {"below column", "above column", "right of row", "left of row", "left of row"};
+            std::string where = std::string(sides[side]) + (k == end ? " " : "s ") +
+                                CellRange(positions[k], positions[end]);
+            std::string message = side == 4 ? "the runner can run off the screen " + where + ", out of sight"
+                                            : "the runner can leave the grid " + where +
+                                                  ", which ends the game with error 9";
             int row = side == 0 ? kLevelRows - 1 : side == 1 ? 0 : positions[k];
             int column = side < 2 ? positions[k] : side == 2 ? kLevelColumns - 1 : 0;
             add(row, column, message);

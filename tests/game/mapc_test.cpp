@@ -91,6 +91,8 @@ TEST(MapcCheck, ReportsWhatTheRunnerCannotReachWithLineAndColumn) {
          ":25:13: the runner can leave the grid below column 12, which ends the game with error 9"},
         {"no wall at the right", LevelText(Block(31, 31, 0, 20, '.')), 1,
          ":16:32: the runner can leave the grid right of rows 14-19, which ends the game with error 9"},
+        {"no wall at the left", LevelText(Block(0, 0, 0, 20, '.')), 1,
+         ":7:1: the runner can run off the screen left of rows 5-23, out of sight"},
         {"a tower too high to climb", LevelText(Block(15, 15, 15, 20, 'B')), 1,
          ":7:6: the runner can never reach the right edge (column 30) from its start"},
         {"a pit too deep to climb out of", LevelText(Join({Block(1, 9, 16, 20, 'G'), Block(14, 30, 16, 20, 'G')})), 1,
