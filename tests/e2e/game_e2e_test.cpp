@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "common/program_process.h"
+#include "game/mapc_route.h"
+#include "game/runner_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +124,34 @@ bool IsFallFrameOffset(int dy) {
     return false;
 }
 
+// The level's solid cells, from the map file the game reads, answering the cell tests
+// of the game's rules.
+struct LevelCells {
+    // The fields the rules work on.
+    struct Body {
+        int32_t x, y;
+        int32_t width = runner::kWidth, height = runner::kHeight;
+        int32_t dx = 0, dy = 1, facing = 1, inAir = 0;
+    };
+
+    explicit LevelCells(const fs::path& mapFile) {
+        std::ifstream in(mapFile, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        loaded = bytes.size() == 3840;
+        for (size_t k = 0; loaded && k < 768; ++k) solid[k / 32][k % 32] = bytes[5 * k] != 0;
+    }
+    bool operator()(int32_t column, int32_t row) const {
+        if (column < 0) column += 32;
+        return column >= 0 && column < 32 && row >= 0 && row < 24 && solid[row][column];
+    }
+    bool StandsOnGround(int x, int y) const {
+        return (y + 38) % 20 == 0 && ((*this)(x / 20, (y + 38) / 20) || (*this)((x + 11) / 20, (y + 38) / 20));
+    }
+
+    bool loaded = false;
+    bool solid[24][32] = {};
+};
+
 class GameTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -172,6 +203,113 @@ protected:
         return {};
     }
 
+    // Where the runner's box is, read from its picture: its left edge lies 4 pixels right
+    // of the picture facing right, 17 facing left; its top 2 pixels below.
+    std::optional<std::pair<int, int>> BoxNow() {
+        std::optional<Shot> shot = Capture(x, window);
+        if (!shot) return std::nullopt;
+        std::optional<Runner> runner = FindRunner(*shot);
+        if (!runner) return std::nullopt;
+        return std::make_pair(runner->drawX + (runner->facingRight ? 4 : 17), runner->drawY + 2);
+    }
+
+    // The runner's box once it stands on solid ground and stays there for ten frames.
+    std::pair<int, int> BoxAtRest(const LevelCells& cells) {
+        const std::pair<int, int> unseen{-1000, -1000};
+        std::pair<int, int> last = unseen;
+        auto since = std::chrono::steady_clock::now();
+        auto until = since + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            std::pair<int, int> now = BoxNow().value_or(unseen);
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            } else if (now != unseen && cells.StandsOnGround(now.first, now.second) &&
+                       std::chrono::steady_clock::now() - since > std::chrono::milliseconds(170)) {
+                return now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "the runner did not come to rest";
+        return last;
+    }
+
+    // Plays one move of a route with real key presses. The move's frames are worked out
+    // with the game's rules from where the runner rests; the window is watched to tell
+    // which of them the game has reached, and each change of keys is sent three frames
+    // before it is due: the game has already read the keys for the frame after the one
+    // shown, and xdotool takes a while. So the keys change within a frame or so of their
+    // time however fast the game runs, which the move's slack of two frames absorbs.
+    void PlayMove(const LevelCells& cells, std::pair<int, int> from, const std::vector<RouteRun>& runs) {
+        struct Change {
+            int frame;  // the first frame with these keys
+            bool right, left, shift;
+        };
+        std::vector<Change> changes;
+        std::vector<std::pair<int, int>> places{from};  // the box after each frame
+        bool shift = false;
+        LevelCells::Body body{from.first, from.second};
+        for (const RouteRun& run : runs) {
+            shift = shift || run.jump;  // held to the move's end, where it changes nothing
+            if (changes.empty() || changes.back().right != run.right || changes.back().left != run.left ||
+                changes.back().shift != shift)
+                changes.push_back({static_cast<int>(places.size()), run.right, run.left, shift});
+            for (int frame = 0; frame < run.frames; ++frame) {
+                runner::Keys keys{run.right, run.left, run.jump && frame == 0};
+                runner::Step(body, keys, cells);
+                places.push_back({body.x, body.y});
+            }
+            ASSERT_EQ(places.back(), std::make_pair(run.x, run.y)) << "mapc and the game's rules agree";
+        }
+        changes.push_back({static_cast<int>(places.size()), false, false, false});
+
+        bool right = false, left = false, shiftDown = false;
+        int seen = 0;  // the frame of the move last seen in the window
+        int previous = 0;  // the first frame of the keys held now
+        for (const Change& change : changes) {
+            // Due three frames ahead, but not before the keys held now have shown their
+            // effect: a press shorter than a frame would be lost. A runner that shows no
+            // progress for half a second (pressing against a wall) lets the keys go on.
+            int due = std::max(change.frame - 3, previous);
+            auto progress = std::chrono::steady_clock::now();
+            while (seen < due && std::chrono::steady_clock::now() - progress < std::chrono::milliseconds(500)) {
+                std::optional<std::pair<int, int>> now = BoxNow();
+                if (!now) continue;
+                // The nearest place the move passes from here on: a key that came a frame
+                // late leaves the runner a few pixels off the planned places.
+                int nearest = seen, distance = 1 << 30;
+                for (int frame = seen; frame < static_cast<int>(places.size()); ++frame) {
+                    int d = std::abs(places[frame].first - now->first) + std::abs(places[frame].second - now->second);
+                    if (d < distance) {
+                        nearest = frame;
+                        distance = d;
+                    }
+                }
+                if (distance <= 12 && nearest > seen) {
+                    seen = nearest;
+                    progress = std::chrono::steady_clock::now();
+                }
+            }
+            previous = change.frame;
+            // Keys that change together are sent together (xdotool otherwise waits 12 ms
+            // between them, which can put them in different frames).
+            std::string up, down;
+            auto set = [&](bool& held, bool want, const char* key) {
+                if (held != want) (want ? down : up) += std::string(" ") + key;
+                held = want;
+            };
+            set(right, change.right, "Right");
+            set(left, change.left, "Left");
+            set(shiftDown, change.shift, "shift");
+            std::string command = "xdotool";
+            if (!up.empty()) command += " keyup --delay 0" + up;
+            if (!down.empty()) command += " keydown --delay 0" + down;
+            if (command != "xdotool") {
+                ASSERT_EQ(std::system(command.c_str()), 0);
+            }
+        }
+    }
+
     // The first frame: the runner at the start position, falling.
     void ExpectFirstFrame() {
         std::optional<Shot> shot = FirstShotWithRunner();
@@ -198,30 +336,29 @@ TEST_F(GameTest, FirstFrameShowsTheRunnerAtTheStart) {
     ExpectFirstFrame();
 }
 
-TEST_F(GameTest, RunsRightUntilTheWallJumpsAndEndsOnEscape) {
+TEST_F(GameTest, RunsRightIntoThePitJumpsAndEndsOnEscape) {
     auto game = Start(kGameFolder / "HopTrail_1");
     ASSERT_NE(window, 0u);
     x.Focus(window);
-    // Let the runner land on the floor (row 21 starts at y 420: drawn at 380).
+    // Let the runner land on the meadow (row 17 starts at y 340: drawn at 300).
     Runner runner{};
     auto landed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((runner = RunnerNow()).drawY != 380 && std::chrono::steady_clock::now() < landed) {
+    while ((runner = RunnerNow()).drawY != 300 && std::chrono::steady_clock::now() < landed) {
     }
-    ASSERT_EQ(runner.drawY, 380);
+    ASSERT_EQ(runner.drawY, 300);
     ASSERT_EQ(runner.drawX, 96);
 
     ASSERT_EQ(std::system("xdotool keydown shift"), 0);
-    int highest = 380;  // nothing above the start column stops the jump
+    int highest = 300;  // nothing above the start column stops the jump
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     while (std::chrono::steady_clock::now() < until) highest = std::min(highest, RunnerNow().drawY);
     ASSERT_EQ(std::system("xdotool keyup shift"), 0);
-    EXPECT_LE(highest, 380 - 80) << "a jump rises 91 pixels";
+    EXPECT_LE(highest, 300 - 80) << "a jump rises 91 pixels";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_EQ(RunnerNow().drawY, 380) << "and lands again";
+    EXPECT_EQ(RunnerNow().drawY, 300) << "and lands again";
 
-
-    std::string down = "xdotool keydown Right";
-    ASSERT_EQ(std::system(down.c_str()), 0);
+    // Off the meadow's edge into the pit, against its far wall (column 9 starts at 180).
+    ASSERT_EQ(std::system("xdotool keydown Right"), 0);
     int lastX = 96;
     until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < until) {
@@ -229,24 +366,65 @@ TEST_F(GameTest, RunsRightUntilTheWallJumpsAndEndsOnEscape) {
         EXPECT_EQ((runner.drawX - 96) % 4, 0) << "runs 4 pixels a frame";
         EXPECT_GE(runner.drawX, lastX);
         lastX = runner.drawX;
-        if (runner.drawX == 184) break;
+        if (runner.drawX == 164 && runner.drawY == 380) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     runner = RunnerNow();
-    EXPECT_EQ(runner.drawX, 184) << "stops with its box one pixel left of the brick wall";
+    EXPECT_EQ(runner.drawX, 164) << "stops with its box one pixel left of the pit's wall";
+    EXPECT_EQ(runner.drawY, 380) << "on the pit's floor";
     EXPECT_TRUE(runner.facingRight);
     ASSERT_EQ(std::system("xdotool keyup Right"), 0);
-
-    // Drawn over the scenery bricks it stands in front of; the bricks over the sky.
-    std::optional<Shot> shot = Capture(x, window);
-    ASSERT_TRUE(shot);
-    Picture brick = LoadPicture(kMediaSource / "t2.bmp");
-    EXPECT_EQ(shot->At(187, 405), (Rgb{56, 60, 84})) << "the runner's trousers";
-    EXPECT_EQ(shot->At(181, 405), brick.At(1, 5)) << "the scenery brick beside them";
 
     ASSERT_TRUE(PressKeys("Escape"));
     EXPECT_EQ(game->WaitForExit(20), 0);
     EXPECT_NE(game->ErrorLog().find(kShutdownLines), std::string::npos);
+}
+
+// Plays the level to its right edge with real key presses, move by move, as mapc plans
+// them: each move goes from rest to rest and still arrives with its keys two frames early
+// or late; after each move the runner's place is read from the window and the rest of
+// the route is planned again from there, so a move that went astray is made good.
+TEST_F(GameTest, PlaysTheLevelToTheRightEdgeAlongMapcsRoute) {
+    auto game = Start(kGameFolder / "HopTrail_1");
+    ASSERT_NE(window, 0u);
+    x.Focus(window);
+    const std::string level = QUENDAR_SOURCE_DIR "/game/maps/map01.txt";
+    LevelCells cells(kGameFolder / "Media/maps/map01.map");
+    ASSERT_TRUE(cells.loaded);
+    int moves = 0;
+    std::pair<int, int> box = BoxAtRest(cells);
+    for (; moves < 20 && box.first + 11 < 600; ++moves) {
+        MapcOutcome planned = Mapc("--check " + level + " --route 30 20 --slack 2 --from " +
+                                   std::to_string(box.first) + " " + std::to_string(box.second));
+        ASSERT_EQ(planned.status, 0) << "from x " << box.first << ", y " << box.second << ": " << planned.output;
+        PrintedRoute route = ParseRoute(planned.output);
+        ASSERT_FALSE(route.moves.empty() || route.moves[0].empty()) << planned.output;
+        if (moves == 0) std::printf("mapc's steady route from where the runner landed: %d frames\n", route.frames);
+        PlayMove(cells, box, route.moves[0]);
+        std::pair<int, int> rest = BoxAtRest(cells);
+        if (rest != std::make_pair(route.moves[0].back().x, route.moves[0].back().y))
+            std::printf("a move from (%d, %d) meant to end at (%d, %d) ended at (%d, %d): planning again\n",
+                        box.first, box.second, route.moves[0].back().x, route.moves[0].back().y, rest.first,
+                        rest.second);
+        box = rest;
+    }
+    std::printf("reached the right edge in %d moves\n", moves);
+    EXPECT_GE(box.first + 11, 600) << "the box overlaps column 30, the last open one";
+    EXPECT_EQ(box.second, 382) << "standing on the floor inside the little house";
+
+    // The house's back post is scenery: the runner is drawn over it, and beside the
+    // runner the post's bricks show.
+    std::optional<Shot> shot = Capture(x, window);
+    ASSERT_TRUE(shot);
+    Picture brick = LoadPicture(kMediaSource / "t2.bmp");
+    int trousers = 0;
+    for (int py = 360; py < 420; ++py)
+        for (int px = 600; px < 620; ++px) trousers += shot->At(px, py) == (Rgb{56, 60, 84});
+    EXPECT_GT(trousers, 0) << "the runner's trousers over the post in column 30";
+    EXPECT_EQ(shot->At(565, 365), brick.At(5, 5)) << "the front post in column 28";
+
+    ASSERT_TRUE(PressKeys("Escape"));
+    EXPECT_EQ(game->WaitForExit(20), 0);
 }
 
 // A copy of the game somewhere else, with what it carries.

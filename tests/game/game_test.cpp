@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/input_devices.h"
+#include "quendar/input.h"
 #include "player.h"
 #include "runtime/program_end.h"
 #include "tile_map.h"
@@ -28,7 +29,7 @@ public:
     }
 };
 
-constexpr int kRight = 205, kLeft = 203, kShift = 42;
+constexpr int kRight = KEY_RIGHT, kLeft = KEY_LEFT, kShift = KEY_LEFT_SHIFT;
 
 // A map from rows of 32 characters ('#' solid); rows not given are empty.
 TileMap MakeMap(const std::vector<std::pair<int, std::string>>& rows) {
