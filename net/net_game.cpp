@@ -79,7 +79,8 @@ struct WorkerState {
     std::vector<SocketWait> waits;
     std::vector<MessageView> deliveries;
     std::vector<std::pair<size_t, MessageView>> requests;
-    std::vector<uint8_t> scratch;
+    std::vector<uint8_t> scratch;    // one message being forwarded
+    std::vector<uint8_t> creations;  // players and numbers going to the host
 
     PeerStream* Client(int32_t socket) {
         if (socket < 0 || socket >= SocketLayer::kTableSize) return nullptr;
@@ -434,18 +435,16 @@ bool NetGame::SendMessage(int32_t sender, int32_t receiver, const char* text, si
 }
 
 std::string NetGame::GetMessage(int32_t player) {
+    std::string text;
     std::lock_guard<std::mutex> hold(lock);
     lastSender = 0;
     for (LocalPlayer& record : localPlayers) {
         if (record.status != player || !ValidPlayer(player)) continue;
-        if (record.inbox.empty()) return std::string();
-        InboxMessage message = std::move(record.inbox.front());
-        record.inbox.pop_front();
-        record.inboxBytes -= message.text.size();
-        lastSender = message.sender;
-        return message.text;
+        uint16_t sender = 0;
+        if (record.inbox.Pop(sender, text)) lastSender = sender;
+        break;
     }
-    return std::string();
+    return text;
 }
 
 int32_t NetGame::LastSender() {
@@ -531,44 +530,75 @@ void NetGame::SetLimits(const NetLimits& newLimits) {
 
 // The program's inboxes.
 
-void NetGame::Deliver(LocalPlayer& player, const MessageView& message) {
-    player.inbox.push_back(InboxMessage{message.secondPlayer, message.Text()});
-    player.inboxBytes += player.inbox.back().text.size();
-    if (player.inbox.size() > limits.inboxMessages || player.inboxBytes > limits.inboxBytes) TrimInbox(player);
+void NetGame::Inbox::Push(uint16_t sender, const uint8_t* text, size_t length) {
+    length = length == 0 ? 0 : strnlen(reinterpret_cast<const char*>(text), length);
+    uint8_t header[4] = {static_cast<uint8_t>(sender), static_cast<uint8_t>(sender >> 8),
+                         static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+    bytes.insert(bytes.end(), header, header + 4);
+    bytes.insert(bytes.end(), text, text + length);
+    ++count;
+    textBytes += length;
 }
 
-// A full inbox lets go of the oldest messages of the sender that holds most of it, down to
-// seven eighths of the limits. Dropping the oldest keeps what a game most needs, the
-// latest news; taking them from the busiest sender means one player flooding another
-// loses its own messages and nobody else's.
-void NetGame::TrimInbox(LocalPlayer& player) {
-    size_t keepMessages = limits.inboxMessages - limits.inboxMessages / 8;
-    size_t keepBytes = limits.inboxBytes - limits.inboxBytes / 8;
-    size_t count = player.inbox.size();
-    size_t bytes = player.inboxBytes;
-    while (count > keepMessages || bytes > keepBytes) {
+bool NetGame::Inbox::Pop(uint16_t& sender, std::string& text) {
+    if (count == 0) return false;
+    const uint8_t* record = bytes.data() + front;
+    sender = static_cast<uint16_t>(record[0] | record[1] << 8);
+    size_t length = static_cast<size_t>(record[2] | record[3] << 8);
+    text.assign(reinterpret_cast<const char*>(record + 4), length);
+    front += 4 + length;
+    --count;
+    textBytes -= length;
+    if (count == 0) {
+        bytes.clear();
+        front = 0;
+    } else if (front > (64u << 10) && front > bytes.size() / 2) {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(front));
+        front = 0;
+    }
+    return true;
+}
+
+// Dropping the oldest keeps what a game most needs, the latest news; taking them from the
+// busiest sender means one player flooding another loses its own messages and nobody else's.
+void NetGame::Inbox::Trim(size_t keepMessages, size_t keepBytes) {
+    while (count > keepMessages || textBytes > keepBytes) {
         std::unordered_map<uint16_t, size_t> held;
         uint16_t busiest = 0;
         size_t most = 0;
-        for (const InboxMessage& message : player.inbox) {
-            size_t n = ++held[message.sender];
+        for (size_t at = front; at < bytes.size(); at += 4 + (bytes[at + 2] | bytes[at + 3] << 8)) {
+            uint16_t sender = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+            size_t n = ++held[sender];
             if (n > most) {
                 most = n;
-                busiest = message.sender;
+                busiest = sender;
             }
         }
-        std::deque<InboxMessage> kept;
-        for (InboxMessage& message : player.inbox) {
-            if (message.sender == busiest && (count > keepMessages || bytes > keepBytes)) {
+        std::vector<uint8_t> kept;
+        kept.reserve(bytes.size() - front);
+        for (size_t at = front; at < bytes.size();) {
+            uint16_t sender = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+            size_t length = static_cast<size_t>(bytes[at + 2] | bytes[at + 3] << 8);
+            if (sender == busiest && (count > keepMessages || textBytes > keepBytes)) {
                 --count;
-                bytes -= message.text.size();
+                textBytes -= length;
             } else {
-                kept.push_back(std::move(message));
+                kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                            bytes.begin() + static_cast<ptrdiff_t>(at + 4 + length));
             }
+            at += 4 + length;
         }
-        player.inbox = std::move(kept);
+        bytes = std::move(kept);
+        front = 0;
     }
-    player.inboxBytes = bytes;
+}
+
+// A full inbox is trimmed to seven eighths of the limits, so trimming is rare under a flood.
+void NetGame::Deliver(LocalPlayer& player, const MessageView& message) {
+    player.inbox.Push(message.secondPlayer, message.payload, message.length);
+    if (player.inbox.Count() > limits.inboxMessages || player.inbox.TextBytes() > limits.inboxBytes) {
+        player.inbox.Trim(limits.inboxMessages - limits.inboxMessages / 8, limits.inboxBytes - limits.inboxBytes / 8);
+    }
 }
 
 // The worker.
@@ -618,15 +648,21 @@ void NetGame::RunWorker(int32_t firstClient) {
 bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
     int32_t server, listener;
     bool joinAllowed;
+    std::vector<uint8_t>& creations = state.creations;
+    creations.clear();
     {
         std::lock_guard<std::mutex> hold(lock);
         if (stopRequested) return false;
         server = serverSocket;
         listener = listenSocket;
         joinAllowed = allowJoin;
+        CollectCreations(state, server, creations);
     }
     bool moved = false;
-    if (!SendPendingPlayers(state, server, moved)) return false;
+    if (!creations.empty()) {
+        if (!SendCreations(server, creations)) return false;
+        moved = true;
+    }
 
     std::vector<SocketWait>& waits = state.waits;
     waits.clear();
@@ -655,35 +691,34 @@ bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
     return true;
 }
 
-bool NetGame::SendPendingPlayers(WorkerState& state, int32_t server, bool& moved) {
-    std::vector<uint8_t> bytes;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (serverSendBusy) return true;
-        for (LocalPlayer& player : localPlayers) {
-            if (player.status != kStatusNotSent) continue;
-            PlayerDescription description;
-            description.ownerSocket = server;
-            description.status = kStatusSent;
-            description.hidden = player.hidden;
-            description.name = player.name;
-            uint8_t payload[kPlayerDescriptionSize];
-            WritePlayerDescription(description, payload);
-            AppendMessage(bytes, kCreatePlayer, 0, player.ticket, payload, sizeof payload);
-            player.status = kStatusSent;
-        }
-        for (uint16_t orphan : state.orphans) AppendMessage(bytes, kRemovePlayer, 0, orphan, nullptr, 0);
-        state.orphans.clear();
-        if (bytes.empty()) return true;
-        serverSendBusy = true;
+// Called with the lock held: the players waiting to be sent, and the numbers to hand back.
+// When there are any, the worker takes the connection's send turn.
+void NetGame::CollectCreations(WorkerState& state, int32_t server, std::vector<uint8_t>& bytes) {
+    if (serverSendBusy) return;
+    for (LocalPlayer& player : localPlayers) {
+        if (player.status != kStatusNotSent) continue;
+        PlayerDescription description;
+        description.ownerSocket = server;
+        description.status = kStatusSent;
+        description.hidden = player.hidden;
+        description.name = player.name;
+        uint8_t payload[kPlayerDescriptionSize];
+        WritePlayerDescription(description, payload);
+        AppendMessage(bytes, kCreatePlayer, 0, player.ticket, payload, sizeof payload);
+        player.status = kStatusSent;
     }
+    for (uint16_t orphan : state.orphans) AppendMessage(bytes, kRemovePlayer, 0, orphan, nullptr, 0);
+    state.orphans.clear();
+    if (!bytes.empty()) serverSendBusy = true;
+}
+
+bool NetGame::SendCreations(int32_t server, const std::vector<uint8_t>& bytes) {
     int32_t sent = socketLayer.Send(server, bytes.data(), static_cast<int32_t>(bytes.size()), nullptr);
     {
         std::lock_guard<std::mutex> hold(lock);
         serverSendBusy = false;
     }
     serverSendDone.notify_all();
-    moved = true;
     return sent == static_cast<int32_t>(bytes.size());
 }
 

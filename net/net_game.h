@@ -90,9 +90,24 @@ public:
     void SetLimits(const NetLimits& newLimits);
 
 private:
-    struct InboxMessage {
-        uint16_t sender;
-        std::string text;
+    // A player's inbox: records of sender (2 bytes), text length (2 bytes) and text, oldest
+    // first, in one buffer let go of from the front as it is read, so a message costs no
+    // allocation of its own.
+    class Inbox {
+    public:
+        void Push(uint16_t sender, const uint8_t* text, size_t length);
+        bool Pop(uint16_t& sender, std::string& text);
+        size_t Count() const { return count; }
+        size_t TextBytes() const { return textBytes; }
+        // Lets go of the oldest messages of the sender that holds most of the inbox,
+        // then of the next, until the inbox is within the counts given.
+        void Trim(size_t keepMessages, size_t keepBytes);
+
+    private:
+        std::vector<uint8_t> bytes;
+        size_t front = 0;
+        size_t count = 0;
+        size_t textBytes = 0;
     };
     // A player this program created. status: -2 not yet sent, -4 sent and waiting for
     // its number, 0 refused by the host, otherwise the number.
@@ -101,8 +116,7 @@ private:
         uint16_t ticket;
         bool hidden;
         std::string name;
-        std::deque<InboxMessage> inbox;
-        size_t inboxBytes = 0;
+        Inbox inbox;
     };
     // A player in the host's list, owned by the connection it was created on.
     struct HostPlayer {
@@ -118,11 +132,11 @@ private:
     bool Ask(uint8_t type, bool withArgument, uint16_t argument, NetMessage& answer);
     uint16_t NewTicket();
     void Deliver(LocalPlayer& player, const MessageView& message);
-    void TrimInbox(LocalPlayer& player);
 
     void RunWorker(int32_t firstClient);
     bool WorkerPass(WorkerState& state, bool& busy);
-    bool SendPendingPlayers(WorkerState& state, int32_t server, bool& moved);
+    void CollectCreations(WorkerState& state, int32_t server, std::vector<uint8_t>& bytes);
+    bool SendCreations(int32_t server, const std::vector<uint8_t>& bytes);
     bool ReadFromServer(WorkerState& state, bool readable, bool& moved);
     void HandleDeliveries(WorkerState& state, const std::vector<MessageView>& messages);
     void ServeClients(WorkerState& state, const std::vector<SocketWait>& waits, size_t firstClientWait, bool& moved);
