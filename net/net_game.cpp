@@ -24,6 +24,7 @@ constexpr int64_t kOutputStallLimit = 5000;  // ms a peer may leave its messages
 constexpr size_t kOutputLimit = 4u << 20;    // bytes waiting for one peer before it is dropped
 constexpr size_t kServerBuffer = 64u << 10;
 constexpr size_t kClientBuffer = 32u << 10;
+constexpr size_t kClientShare = 4u << 10;     // bytes read from one client in a pass
 constexpr int32_t kServerReadsPerPass = 16;  // so a pass also reaches the clients
 constexpr size_t kAnswerLimit = 64;
 constexpr int32_t kStatusNotSent = -2;
@@ -107,8 +108,8 @@ bool WellFormedDelivery(const MessageView& message) { return IsDeliveryType(mess
 
 // Receives what the peer has sent into the free room of its input. False when the peer
 // closed or failed.
-bool Receive(PeerStream& stream, int64_t now, bool& moved, int32_t& count) {
-    size_t room = stream.input.size() - stream.inputUsed;
+bool Receive(PeerStream& stream, int64_t now, bool& moved, int32_t& count, size_t most = SIZE_MAX) {
+    size_t room = std::min(stream.input.size() - stream.inputUsed, most);
     count = socketLayer.ReceiveNow(stream.socket, stream.input.data() + stream.inputUsed, static_cast<int32_t>(room));
     if (count == 0 || count == -1) return false;
     if (count > 0) {
@@ -781,7 +782,8 @@ void NetGame::ServeClients(WorkerState& state, const std::vector<SocketWait>& wa
         size_t wait = firstClientWait + i;
         bool readable = wait < waits.size() && waits[wait].wantRead && waits[wait].readable;
         int32_t count = 0;
-        if (readable && !Receive(client, now, moved, count)) client.dropped = true;
+        // Every peer gets the same share of a pass, however much it has sent.
+        if (readable && !Receive(client, now, moved, count, kClientShare)) client.dropped = true;
         // Whole messages read before a fault still count; nothing after it does.
         auto take = [&](const MessageView& message) { state.requests.emplace_back(i, message); };
         if (!CutMessages(client, now, WellFormedRequest, take)) client.dropped = true;
