@@ -27,6 +27,7 @@ constexpr size_t kClientBuffer = 32u << 10;
 constexpr size_t kClientShare = 4u << 10;     // bytes read from one client in a pass
 constexpr int32_t kServerReadsPerPass = 16;  // so a pass also reaches the clients
 constexpr size_t kAnswerLimit = 64;
+constexpr size_t kOrphanLimit = 1024;  // numbers handed back at once; a host sending more is not followed
 constexpr int32_t kStatusNotSent = -2;
 constexpr int32_t kStatusSent = -4;
 constexpr int32_t kStatusRefused = 0;
@@ -81,7 +82,6 @@ struct WorkerState {
     std::vector<MessageView> deliveries;
     std::vector<std::pair<size_t, MessageView>> requests;
     std::vector<uint8_t> scratch;    // one message being forwarded
-    std::vector<uint8_t> creations;  // players and numbers going to the host
 
     PeerStream* Client(int32_t socket) {
         if (socket < 0 || socket >= SocketLayer::kTableSize) return nullptr;
@@ -364,7 +364,9 @@ bool NetGame::SendToServer(const std::vector<uint8_t>& bytes) {
     int32_t server;
     {
         std::unique_lock<std::mutex> hold(lock);
-        serverSendDone.wait(hold, [this] { return !serverSendBusy; });
+        // The worker's creations go first: a program that sends all the time must not
+        // keep its own players from being created.
+        serverSendDone.wait(hold, [this] { return !serverSendBusy && !workerWaitsForTurn; });
         if (!running || serverSocket < 0) return false;
         server = serverSocket;
         serverSendBusy = true;
@@ -649,25 +651,37 @@ void NetGame::RunWorker(int32_t firstClient) {
 bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
     int32_t server, listener;
     bool joinAllowed;
-    std::vector<uint8_t>& creations = state.creations;
-    creations.clear();
     {
         std::lock_guard<std::mutex> hold(lock);
         if (stopRequested) return false;
         server = serverSocket;
         listener = listenSocket;
         joinAllowed = allowJoin;
-        CollectCreations(state, server, creations);
+        if (state.server.Pending() == 0) {
+            CollectCreations(state, server, state.server.output);
+            state.server.outputSince = NowMilliseconds();
+        }
     }
+    // Sent without waiting: on the host the worker itself reads the other end of this
+    // connection. The worker keeps the connection's send turn until all of it is gone.
     bool moved = false;
-    if (!creations.empty()) {
-        if (!SendCreations(server, creations)) return false;
-        moved = true;
+    if (state.server.Pending() > 0) {
+        int64_t now = NowMilliseconds();
+        if (!FlushStream(state.server, now, moved)) return false;
+        // A host that takes nothing for this long is gone, as a blocking send would find.
+        if (state.server.Pending() > 0 && now - state.server.outputSince > kSendTimeout) return false;
+        if (state.server.Pending() == 0) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                serverSendBusy = false;
+            }
+            serverSendDone.notify_all();
+        }
     }
 
     std::vector<SocketWait>& waits = state.waits;
     waits.clear();
-    waits.push_back(SocketWait{server, true, false, false, false});
+    waits.push_back(SocketWait{server, true, state.server.Pending() > 0, false, false});
     bool watchListener = listener >= 0 && joinAllowed;
     if (watchListener) waits.push_back(SocketWait{listener, true, false, false, false});
     size_t firstClientWait = waits.size();
@@ -695,7 +709,16 @@ bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
 // Called with the lock held: the players waiting to be sent, and the numbers to hand back.
 // When there are any, the worker takes the connection's send turn.
 void NetGame::CollectCreations(WorkerState& state, int32_t server, std::vector<uint8_t>& bytes) {
-    if (serverSendBusy) return;
+    if (serverSendBusy) {
+        workerWaitsForTurn = !state.orphans.empty() || std::any_of(localPlayers.begin(), localPlayers.end(), [](const LocalPlayer& player) {
+            return player.status == kStatusNotSent;
+        });
+        return;
+    }
+    if (workerWaitsForTurn) {
+        workerWaitsForTurn = false;
+        serverSendDone.notify_all();
+    }
     for (LocalPlayer& player : localPlayers) {
         if (player.status != kStatusNotSent) continue;
         PlayerDescription description;
@@ -711,16 +734,6 @@ void NetGame::CollectCreations(WorkerState& state, int32_t server, std::vector<u
     for (uint16_t orphan : state.orphans) AppendMessage(bytes, kRemovePlayer, 0, orphan, nullptr, 0);
     state.orphans.clear();
     if (!bytes.empty()) serverSendBusy = true;
-}
-
-bool NetGame::SendCreations(int32_t server, const std::vector<uint8_t>& bytes) {
-    int32_t sent = socketLayer.Send(server, bytes.data(), static_cast<int32_t>(bytes.size()), nullptr);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        serverSendBusy = false;
-    }
-    serverSendDone.notify_all();
-    return sent == static_cast<int32_t>(bytes.size());
 }
 
 bool NetGame::ReadFromServer(WorkerState& state, bool readable, bool& moved) {
@@ -755,7 +768,7 @@ void NetGame::HandleDeliveries(WorkerState& state, const std::vector<MessageView
             });
             if (waiting != localPlayers.end()) {
                 waiting->status = ValidPlayer(number) ? number : kStatusRefused;
-            } else if (ValidPlayer(number)) {
+            } else if (ValidPlayer(number) && state.orphans.size() < kOrphanLimit) {
                 state.orphans.push_back(static_cast<uint16_t>(number));
             }
         } else if (message.type == kTextMessage) {
@@ -1011,6 +1024,7 @@ void NetGame::EndWorker(WorkerState& state) {
         allowJoin = true;
         nextPlayerNumber = kFirstPlayerNumber;
         serverSendBusy = false;
+        workerWaitsForTurn = false;
     }
     serverSendDone.notify_all();
 }

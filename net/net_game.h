@@ -136,7 +136,6 @@ private:
     void RunWorker(int32_t firstClient);
     bool WorkerPass(WorkerState& state, bool& busy);
     void CollectCreations(WorkerState& state, int32_t server, std::vector<uint8_t>& bytes);
-    bool SendCreations(int32_t server, const std::vector<uint8_t>& bytes);
     bool ReadFromServer(WorkerState& state, bool readable, bool& moved);
     void HandleDeliveries(WorkerState& state, const std::vector<MessageView>& messages);
     void ServeClients(WorkerState& state, const std::vector<SocketWait>& waits, size_t firstClientWait, bool& moved);
@@ -167,6 +166,7 @@ private:
     bool running = false;
     bool allowJoin = true;
     bool serverSendBusy = false;
+    bool workerWaitsForTurn = false;
     bool holdsStartup = false;
     uint16_t lastTicket = 0;
     int32_t lastSender = 0;

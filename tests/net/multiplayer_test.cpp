@@ -3,6 +3,7 @@
 // connections play peers that misbehave.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -283,6 +284,22 @@ TEST_F(Multiplayer, AFloodNeitherEndsTheGameNorCostsOthersTheirMessages) {
     EXPECT_TRUE(ann.IsRunning());
     EXPECT_EQ(Text(NetGetPlayerName(f)), "Flood") << "the flooder was slowed, not dropped";
     ann.Shutdown();
+}
+
+TEST_F(Multiplayer, TheHostProgramMayCreatePlayersWhileItSendsInBursts) {
+    ASSERT_NE(HostOnFreePort(), 0);
+    int32_t host = NetCreatePlayer("Hosty");
+    RtString text(std::string(1000, 'x').c_str());
+    std::atomic<bool> sending{true};
+    std::thread burst([&] {
+        while (sending.load()) NetSendMsg(host, host, text);
+    });
+    std::vector<int32_t> created;
+    for (int i = 0; i < 20; ++i) created.push_back(NetCreatePlayer(("p" + std::to_string(i)).c_str()));
+    sending.store(false);
+    burst.join();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(created[i], 102 + i);
+    EXPECT_EQ(NetIsRunning(), 1);
 }
 
 // What one peer may take is bounded: time without a player, players, numbers, inboxes.
