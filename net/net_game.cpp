@@ -18,6 +18,7 @@ constexpr int32_t kPollLooks = 250;          // so a command waits 5 s at most
 constexpr int32_t kIdleWait = 10;            // ms a worker pass waits when nothing happened
 constexpr int32_t kShutdownStep = 50;
 constexpr size_t kMaxClients = 128;
+constexpr int32_t kAcceptsPerPass = 16;
 constexpr int32_t kSendTimeout = 5000;       // a blocking send to the host gives up after this
 constexpr int64_t kStallLimit = 3000;        // ms a peer may take to finish a message it began
 constexpr int64_t kOutputStallLimit = 5000;  // ms a peer may leave its messages unread
@@ -699,7 +700,13 @@ bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
 
     if (!ReadFromServer(state, waits[0].readable, moved)) return false;
     if (listener >= 0) {
-        if (watchListener && waits[1].readable && AcceptClient(state, listener)) moved = true;
+        // Several a pass: the listen backlog is short, and programs that find it full wait
+        // for their connect to be tried again.
+        if (watchListener && waits[1].readable) {
+            for (int32_t accepted = 0; accepted < kAcceptsPerPass && AcceptClient(state, listener); ++accepted) {
+                moved = true;
+            }
+        }
         ServeClients(state, waits, firstClientWait, moved);
     }
     busy = moved;
@@ -953,7 +960,7 @@ void NetGame::RemoveHostPlayer(WorkerState& state, size_t index) {
 }
 
 // The host's bounds on a peer other than its own program: it must take what is sent to it,
-// and it must hold a player.
+// and when room is short it must hold a player.
 void NetGame::CheckLimits(WorkerState& state, PeerStream& client, int64_t now) {
     if (client.own) return;
     const NetLimits& bounds = state.limits;
@@ -970,7 +977,12 @@ void NetGame::CheckLimits(WorkerState& state, PeerStream& client, int64_t now) {
         client.dropped = true;
         return;
     }
-    if (client.livePlayers == 0 && now - client.playerlessSince > bounds.playerlessTimeout) client.dropped = true;
+    // Without a player a program may take its time (its user may be typing a name) while
+    // there is room; once the table is half full, connections without players make way.
+    bool crowded = state.clients.size() > kMaxClients / 2;
+    if (crowded && client.livePlayers == 0 && now - client.playerlessSince > bounds.playerlessTimeout) {
+        client.dropped = true;
+    }
 }
 
 bool NetGame::AcceptClient(WorkerState& state, int32_t listener) {

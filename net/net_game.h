@@ -35,7 +35,8 @@ struct SocketWait;
 // The bounds a host keeps on what one peer may take, and a program on what its players'
 // inboxes may hold. The defaults serve games; tests shorten the times.
 struct NetLimits {
-    // A connection that holds no player of its own for this long is closed (ms).
+    // While the client table is more than half full, a connection that has held no
+    // player of its own for this long is closed (ms).
     int64_t playerlessTimeout = 30000;
     // Live players one connection may own; the host's own program is not limited.
     int32_t playersPerConnection = 64;

@@ -3,6 +3,7 @@
 // connections play peers that misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -312,9 +313,15 @@ TEST_F(Multiplayer, ConnectionsWithoutPlayersAreClosedSoTheTableCannotFillForGoo
     WirePeer player;
     ASSERT_TRUE(player.Join(port));
     ASSERT_EQ(player.Create("stays"), 101);
+    // Enough idle connections to fill the table: the host closes them until half of it is free.
     std::vector<RawSocket> idle;
     for (int i = 0; i < 128; ++i) idle.push_back(RawSocket::Connect(port));
-    for (RawSocket& connection : idle) EXPECT_TRUE(connection.ClosedByPeer(10000));
+    std::vector<bool> closed(idle.size());
+    auto countClosed = [&] {
+        for (size_t i = 0; i < idle.size(); ++i) closed[i] = closed[i] || idle[i].ClosedByPeer(1);
+        return std::count(closed.begin(), closed.end(), true);
+    };
+    EXPECT_TRUE(WaitFor([&] { return countClosed() >= 64; }, 30000)) << countClosed() << " idle connections closed";
 
     net::NetGame late;
     ASSERT_TRUE(late.JoinGame("127.0.0.1", port));
