@@ -811,7 +811,8 @@ void NetGame::ServeClients(WorkerState& state, const std::vector<SocketWait>& wa
     if (!state.requests.empty()) Dispatch(state, state.requests);
     now = NowMilliseconds();
     for (PeerStream& client : state.clients) {
-        if (!client.dropped && !ReleaseMessages(client, now)) client.dropped = true;
+        // The host's own program finishes every message it begins: the worker reads it.
+        if (!client.dropped && !ReleaseMessages(client, now) && !client.own) client.dropped = true;
         if (!client.dropped && !FlushStream(client, now, moved)) client.dropped = true;
         if (!client.dropped) CheckLimits(state, client, now);
     }
