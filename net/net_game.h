@@ -29,6 +29,28 @@
 namespace net {
 
 struct WorkerState;
+struct PeerStream;
+struct SocketWait;
+
+// The bounds a host keeps on what one peer may take, and a program on what its players'
+// inboxes may hold. The defaults serve games; tests shorten the times.
+struct NetLimits {
+    // While the client table is more than half full, a connection that has held no
+    // player of its own for this long is closed (ms).
+    int64_t playerlessTimeout = 30000;
+    // Live players one connection may own; the host's own program is not limited.
+    int32_t playersPerConnection = 64;
+    // The highest number the host gives before it reuses numbers of players that left.
+    int32_t highestPlayer = kHighestPlayer;
+    // Bytes waiting for one peer above which the peers whose messages go there are not
+    // read until it has taken them.
+    size_t peerQueueBound = 256u << 10;
+    // A peer whose waiting bytes stay above that bound for this long is closed (ms).
+    int64_t slowPeerTimeout = 5000;
+    // What one player's inbox holds before the oldest messages of the busiest sender go.
+    size_t inboxMessages = 4096;
+    size_t inboxBytes = 1u << 20;
+};
 
 class NetGame {
 public:
@@ -64,10 +86,29 @@ public:
     std::string PlayerName(int32_t player);
     int32_t LeftPlayer();
 
+    // Takes effect for the next game; a running game keeps the limits it started with,
+    // except the inbox limits, which apply at once.
+    void SetLimits(const NetLimits& newLimits);
+
 private:
-    struct InboxMessage {
-        uint16_t sender;
-        std::string text;
+    // A player's inbox: records of sender (2 bytes), text length (2 bytes) and text, oldest
+    // first, in one buffer let go of from the front as it is read, so a message costs no
+    // allocation of its own.
+    class Inbox {
+    public:
+        void Push(uint16_t sender, const uint8_t* text, size_t length);
+        bool Pop(uint16_t& sender, std::string& text);
+        size_t Count() const { return count; }
+        size_t TextBytes() const { return textBytes; }
+        // Lets go of the oldest messages of the sender that holds most of the inbox,
+        // then of the next, until the inbox is within the counts given.
+        void Trim(size_t keepMessages, size_t keepBytes);
+
+    private:
+        std::vector<uint8_t> bytes;
+        size_t front = 0;
+        size_t count = 0;
+        size_t textBytes = 0;
     };
     // A player this program created. status: -2 not yet sent, -4 sent and waiting for
     // its number, 0 refused by the host, otherwise the number.
@@ -76,7 +117,7 @@ private:
         uint16_t ticket;
         bool hidden;
         std::string name;
-        std::deque<InboxMessage> inbox;
+        Inbox inbox;
     };
     // A player in the host's list, owned by the connection it was created on.
     struct HostPlayer {
@@ -91,12 +132,18 @@ private:
     bool SendToServer(const std::vector<uint8_t>& bytes);
     bool Ask(uint8_t type, bool withArgument, uint16_t argument, NetMessage& answer);
     uint16_t NewTicket();
+    void Deliver(LocalPlayer& player, const MessageView& message);
 
     void RunWorker(int32_t firstClient);
     bool WorkerPass(WorkerState& state, bool& busy);
-    bool SendPendingPlayers(WorkerState& state, int32_t server, bool& moved);
-    void HandleDeliveries(WorkerState& state, const std::vector<NetMessage>& messages);
-    void Dispatch(WorkerState& state, const std::vector<std::pair<size_t, NetMessage>>& requests);
+    void CollectCreations(WorkerState& state, int32_t server, std::vector<uint8_t>& bytes);
+    bool ReadFromServer(WorkerState& state, bool readable, bool& moved);
+    void HandleDeliveries(WorkerState& state, const std::vector<MessageView>& messages);
+    void ServeClients(WorkerState& state, const std::vector<SocketWait>& waits, size_t firstClientWait, bool& moved);
+    void Dispatch(WorkerState& state, const std::vector<std::pair<size_t, MessageView>>& requests);
+    void CreateHostPlayer(WorkerState& state, PeerStream& asker, const MessageView& message);
+    void RemoveHostPlayer(WorkerState& state, size_t index);
+    void CheckLimits(WorkerState& state, PeerStream& client, int64_t now);
     bool AcceptClient(WorkerState& state, int32_t listener);
     void DropClients(WorkerState& state);
     void EndWorker(WorkerState& state);
@@ -111,11 +158,16 @@ private:
     std::vector<HostPlayer> allPlayers;
     std::deque<NetMessage> answers;
     std::deque<int32_t> leavers;
+    // Numbers of players that left and have been reported (or were not tracked): the
+    // host gives them again once the fresh numbers are used up.
+    std::deque<uint16_t> reusableNumbers;
+    NetLimits limits;
     bool trackLeavers = false;
     bool stopRequested = true;
     bool running = false;
     bool allowJoin = true;
     bool serverSendBusy = false;
+    bool workerWaitsForTurn = false;
     bool holdsStartup = false;
     uint16_t lastTicket = 0;
     int32_t lastSender = 0;

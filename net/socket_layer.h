@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ private:
     void StoreSystemError();
     void CloseHandle(int handle, bool isUdp);
 
-    std::mutex tableLock;
+    // Shared by the many lookups of a running game, taken alone to change an entry.
+    std::shared_mutex tableLock;
     SocketEntry entries[kTableSize];
     int32_t startupCount = 0;
     std::atomic<int32_t> lastError{0};

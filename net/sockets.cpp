@@ -52,7 +52,7 @@ SocketLayer::SocketLayer() {
 void SocketLayer::StoreSystemError() { lastError.store(platform::SocketError()); }
 
 SocketEntry SocketLayer::EntryOf(int32_t socket) {
-    std::lock_guard<std::mutex> hold(tableLock);
+    std::shared_lock<std::shared_mutex> hold(tableLock);
     if (socket < 0 || socket >= kTableSize) return SocketEntry{-1, SocketAddress{}, false, false};
     return entries[socket];
 }
@@ -71,14 +71,14 @@ int32_t SocketLayer::FindFreeEntry() {
 }
 
 int32_t SocketLayer::StartupCount() {
-    std::lock_guard<std::mutex> hold(tableLock);
+    std::shared_lock<std::shared_mutex> hold(tableLock);
     return startupCount;
 }
 
 bool SocketLayer::IsOpen(int32_t socket) { return EntryOf(socket).handle != -1; }
 
 int32_t SocketLayer::Init() {
-    std::lock_guard<std::mutex> hold(tableLock);
+    std::lock_guard<std::shared_mutex> hold(tableLock);
     if (startupCount <= 0) {
         startupCount = 0;
         if (!platform::StartSocketLayer()) {
@@ -94,7 +94,7 @@ int32_t SocketLayer::Init() {
 void SocketLayer::Shutdown() {
     std::vector<SocketEntry> open;
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::lock_guard<std::shared_mutex> hold(tableLock);
         --startupCount;
         if (startupCount > 0) return;
         startupCount = 0;
@@ -119,7 +119,7 @@ int32_t SocketLayer::TcpListen(int32_t port) {
     int32_t number;
     int handle;
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::lock_guard<std::shared_mutex> hold(tableLock);
         number = FindFreeEntry();
         if (number < 0) return -1;
         handle = platform::OpenStreamSocket();
@@ -183,7 +183,7 @@ int32_t SocketLayer::Connect(const SocketAddress& address, int32_t timeout) {
     int32_t number;
     int handle;
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::lock_guard<std::shared_mutex> hold(tableLock);
         number = FindFreeEntry();
         if (number < 0) return -1;
         handle = platform::OpenStreamSocket();
@@ -195,7 +195,7 @@ int32_t SocketLayer::Connect(const SocketAddress& address, int32_t timeout) {
     }
     auto release = [&](int32_t error) {
         {
-            std::lock_guard<std::mutex> hold(tableLock);
+            std::lock_guard<std::shared_mutex> hold(tableLock);
             entries[number] = SocketEntry{-1, SocketAddress{}, false, false};
         }
         CloseHandle(handle, false);
@@ -238,7 +238,7 @@ int32_t SocketLayer::TcpAccept(int32_t listener, int32_t& peer) {
     }
     int32_t number;
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::lock_guard<std::shared_mutex> hold(tableLock);
         for (number = 0; number < kTableSize && entries[number].handle != -1; ++number) {
         }
         if (number < kTableSize) {
@@ -260,7 +260,7 @@ int32_t SocketLayer::TcpAccept(int32_t listener, int32_t& peer) {
 }
 
 int32_t SocketLayer::UdpOpen(int32_t port) {
-    std::lock_guard<std::mutex> hold(tableLock);
+    std::lock_guard<std::shared_mutex> hold(tableLock);
     int32_t number = FindFreeEntry();
     if (number < 0) return -1;
     int handle = platform::OpenDatagramSocket();
@@ -348,7 +348,7 @@ int32_t SocketLayer::Receive(int32_t socket, uint8_t* buffer, int32_t length, bo
 int32_t SocketLayer::Close(int32_t socket) {
     SocketEntry entry;
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::lock_guard<std::shared_mutex> hold(tableLock);
         if (socket < 0 || socket >= kTableSize || entries[socket].handle == -1) {
             lastError.store(platform::kSocketNotASocket);
             return 0;
@@ -369,7 +369,7 @@ int32_t SocketLayer::Close(int32_t socket) {
 }
 
 void SocketLayer::SetPollBeforeReceive(int32_t socket, bool flag) {
-    std::lock_guard<std::mutex> hold(tableLock);
+    std::lock_guard<std::shared_mutex> hold(tableLock);
     if (socket >= 0 && socket < kTableSize && entries[socket].handle != -1) {
         entries[socket].pollBeforeReceive = flag;
     }
@@ -407,7 +407,7 @@ bool SocketLayer::SetTimeouts(int32_t socket, int32_t sendMilliseconds, int32_t 
 int32_t SocketLayer::WaitForSockets(std::vector<SocketWait>& sockets, int32_t milliseconds) {
     std::vector<platform::SocketReadiness> waits(sockets.size());
     {
-        std::lock_guard<std::mutex> hold(tableLock);
+        std::shared_lock<std::shared_mutex> hold(tableLock);
         for (size_t i = 0; i < sockets.size(); ++i) {
             int32_t number = sockets[i].socket;
             int handle = number >= 0 && number < kTableSize ? entries[number].handle : -1;

@@ -85,6 +85,25 @@ uint16_t NetMessage::Number() const {
     return cursor.Word();
 }
 
+std::string MessageView::Text() const {
+    size_t n = length == 0 ? 0 : strnlen(reinterpret_cast<const char*>(payload), length);
+    return std::string(reinterpret_cast<const char*>(payload), n);
+}
+
+uint16_t MessageView::Number() const {
+    ByteCursor cursor(payload, length);
+    return cursor.Word();
+}
+
+void MessageView::CopyTo(NetMessage& message) const {
+    message.type = type;
+    message.length = length;
+    message.firstPlayer = firstPlayer;
+    message.secondPlayer = secondPlayer;
+    if (length > 0) std::memcpy(message.payload, payload, length);
+    message.payload[length] = 0;
+}
+
 bool IsRequestType(uint8_t type) {
     return type == kCreatePlayer || type == kTextMessage || type == kRemovePlayer ||
            (type >= kCountQuestion && type <= kPresenceQuestion);
@@ -113,7 +132,7 @@ void AppendNumberMessage(std::vector<uint8_t>& out, uint8_t type, uint16_t first
     AppendMessage(out, type, firstPlayer, secondPlayer, payload, 2);
 }
 
-ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& message, size_t& used) {
+ParseResult ParseMessage(const uint8_t* bytes, size_t available, MessageView& message, size_t& used) {
     ByteCursor cursor(bytes, available);
     uint8_t type = cursor.Byte();
     uint16_t length = cursor.Word();
@@ -127,10 +146,16 @@ ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& mes
     message.length = length;
     message.firstPlayer = firstPlayer;
     message.secondPlayer = secondPlayer;
-    std::memcpy(message.payload, payload, length);
-    message.payload[length] = 0;
+    message.payload = payload;
     used = kHeaderSize + static_cast<size_t>(length);
     return ParseResult::kComplete;
+}
+
+ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& message, size_t& used) {
+    MessageView view;
+    ParseResult result = ParseMessage(bytes, available, view, used);
+    if (result == ParseResult::kComplete) view.CopyTo(message);
+    return result;
 }
 
 // Layout of the 148 bytes, little-endian:

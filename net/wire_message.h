@@ -52,6 +52,21 @@ struct NetMessage {
     uint16_t Number() const;
 };
 
+// A message where it lies in a buffer of received bytes, valid while those bytes are:
+// the worker reads and forwards messages without copying them into records.
+struct MessageView {
+    uint8_t type = 0;
+    uint16_t length = 0;
+    uint16_t firstPlayer = 0;
+    uint16_t secondPlayer = 0;
+    const uint8_t* payload = nullptr;  // `length` bytes, not zero-terminated
+
+    std::string Text() const;
+    uint16_t Number() const;
+    // A record of its own, zero-terminated, for a queue that outlives the bytes.
+    void CopyTo(NetMessage& message) const;
+};
+
 // Which types may arrive on a connection: from a joined program at the host, or from the
 // host at a program.
 bool IsRequestType(uint8_t type);
@@ -68,6 +83,7 @@ enum class ParseResult { kIncomplete, kComplete, kMalformed };
 // Reads one message from the front of the bytes received so far. kComplete sets `used`
 // to its size; kMalformed when the header announces more than 1024 payload bytes.
 ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& message, size_t& used);
+ParseResult ParseMessage(const uint8_t* bytes, size_t available, MessageView& message, size_t& used);
 
 // The player description carried by a create message.
 struct PlayerDescription {

@@ -3,12 +3,15 @@
 // the engine sends, and survive the engine closing every socket it has).
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,15 +39,29 @@ bool WaitFor(Done done, int milliseconds = 5000) {
     }
 }
 
-// Ports to try, from a random start below the system's ephemeral range, so that test
-// programs running side by side rarely try the same one.
+// A port the system hands out for 127.0.0.1 now (bound at 0 and read back), so tests never
+// depend on a fixed port that another program may hold; 0 when it hands none out.
+inline int32_t SystemPort() {
+    int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int32_t port = 0;
+    if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(handle);
+    return port;
+}
+
+// Ports to try: each one the system has just handed out. Another program may take it
+// between then and the test's own bind; the caller then asks for the next.
 class PortCandidates {
 public:
-    PortCandidates() : next_(20000 + static_cast<int32_t>(std::random_device{}() % 6000)) {}
-    int32_t Next() { return next_++; }
-
-private:
-    int32_t next_;
+    int32_t Next() { return SystemPort(); }
 };
 
 // Tries ports until start(port) succeeds; the port, or 0.
@@ -53,7 +70,7 @@ int32_t OnFreePort(Start start) {
     PortCandidates ports;
     for (int attempt = 0; attempt < 200; ++attempt) {
         int32_t port = ports.Next();
-        if (start(port)) return port;
+        if (port != 0 && start(port)) return port;
     }
     return 0;
 }
