@@ -7,67 +7,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/byte_cursor.h"
+
 namespace {
 
-class BigEndianCursor {
-public:
-    BigEndianCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    size_t Remaining() const { return size_ - position_; }
-    size_t Position() const { return position_; }
-
-    bool Read8(uint8_t& value) {
-        if (Remaining() < 1) return false;
-        value = data_[position_++];
-        return true;
+// A variable-length quantity: seven bits a byte, at most four bytes.
+bool ReadVariable(ByteCursor& cursor, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t byte = 0;
+        if (!cursor.U8(byte)) return false;
+        value = value << 7 | (byte & 0x7Fu);
+        if ((byte & 0x80) == 0) return true;
     }
-    bool Peek8(uint8_t& value) const {
-        if (Remaining() < 1) return false;
-        value = data_[position_];
-        return true;
-    }
-    bool Read16(uint32_t& value) {
-        if (Remaining() < 2) return false;
-        value = static_cast<uint32_t>(data_[position_]) << 8 | data_[position_ + 1];
-        position_ += 2;
-        return true;
-    }
-    bool Read32(uint32_t& value) {
-        if (Remaining() < 4) return false;
-        const uint8_t* p = data_ + position_;
-        value = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                static_cast<uint32_t>(p[2]) << 8 | p[3];
-        position_ += 4;
-        return true;
-    }
-    bool ReadTag(char (&tag)[4]) {
-        if (Remaining() < 4) return false;
-        std::memcpy(tag, data_ + position_, 4);
-        position_ += 4;
-        return true;
-    }
-    // A variable-length quantity: seven bits a byte, at most four bytes.
-    bool ReadVariable(uint32_t& value) {
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint8_t byte = 0;
-            if (!Read8(byte)) return false;
-            value = value << 7 | (byte & 0x7Fu);
-            if ((byte & 0x80) == 0) return true;
-        }
-        return false;
-    }
-    bool Skip(uint64_t count) {
-        if (count > Remaining()) return false;
-        position_ += static_cast<size_t>(count);
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
+    return false;
+}
 
 struct TempoChange {
     uint64_t tick;
@@ -75,13 +29,13 @@ struct TempoChange {
 };
 
 // Reads one track's events; its last tick goes to endTick, its tempo changes to tempos.
-bool ReadTrack(BigEndianCursor track, uint64_t& endTick, std::vector<TempoChange>& tempos) {
+bool ReadTrack(ByteCursor track, uint64_t& endTick, std::vector<TempoChange>& tempos) {
     uint64_t tick = 0;
     uint8_t runningStatus = 0;
     while (track.Remaining() > 0) {
         uint32_t delta = 0;
         uint8_t status = 0;
-        if (!track.ReadVariable(delta) || !track.Peek8(status)) return false;
+        if (!ReadVariable(track, delta) || !track.PeekU8(status)) return false;
         tick += delta;
         if (status & 0x80) {
             track.Skip(1);
@@ -93,14 +47,14 @@ bool ReadTrack(BigEndianCursor track, uint64_t& endTick, std::vector<TempoChange
         if (status == 0xFF) {
             uint8_t type = 0;
             uint32_t length = 0;
-            if (!track.Read8(type) || !track.ReadVariable(length) || length > track.Remaining()) return false;
+            if (!track.U8(type) || !ReadVariable(track, length) || length > track.Remaining()) return false;
             runningStatus = 0;
             if (type == 0x2F) break;
             if (type == 0x51 && length == 3) {
                 uint8_t a = 0, b = 0, c = 0;
-                track.Read8(a);
-                track.Read8(b);
-                track.Read8(c);
+                track.U8(a);
+                track.U8(b);
+                track.U8(c);
                 uint32_t tempo = static_cast<uint32_t>(a) << 16 | static_cast<uint32_t>(b) << 8 | c;
                 if (tempo > 0) tempos.push_back({tick, tempo});
             } else {
@@ -108,7 +62,7 @@ bool ReadTrack(BigEndianCursor track, uint64_t& endTick, std::vector<TempoChange
             }
         } else if (status == 0xF0 || status == 0xF7) {
             uint32_t length = 0;
-            if (!track.ReadVariable(length) || !track.Skip(length)) return false;
+            if (!ReadVariable(track, length) || !track.Skip(length)) return false;
             runningStatus = 0;
         } else if (status >= 0xF0) {
             return false;  // system messages other than exclusive have no place in a file
@@ -125,15 +79,16 @@ bool ReadTrack(BigEndianCursor track, uint64_t& endTick, std::vector<TempoChange
 }  // namespace
 
 double MidiFileLength(const std::vector<uint8_t>& bytes) {
-    BigEndianCursor cursor(bytes.data(), bytes.size());
+    ByteCursor cursor(bytes.data(), bytes.size());
     char tag[4];
-    uint32_t headerSize = 0, format = 0, trackCount = 0, division = 0;
-    if (!cursor.ReadTag(tag) || std::memcmp(tag, "MThd", 4) != 0 || !cursor.Read32(headerSize) || headerSize < 6 ||
+    uint32_t headerSize = 0;
+    uint16_t format = 0, trackCount = 0, division = 0;
+    if (!cursor.Tag(tag) || std::memcmp(tag, "MThd", 4) != 0 || !cursor.U32BigEndian(headerSize) || headerSize < 6 ||
         headerSize > cursor.Remaining())
         return 0;
-    cursor.Read16(format);
-    cursor.Read16(trackCount);
-    cursor.Read16(division);
+    cursor.U16BigEndian(format);
+    cursor.U16BigEndian(trackCount);
+    cursor.U16BigEndian(division);
     cursor.Skip(headerSize - 6);
     if (format > 2 || trackCount == 0 || division == 0) return 0;
 
@@ -142,13 +97,13 @@ double MidiFileLength(const std::vector<uint8_t>& bytes) {
     uint32_t tracksRead = 0;
     while (tracksRead < trackCount && cursor.Remaining() >= 8) {
         uint32_t size = 0;
-        cursor.ReadTag(tag);
-        cursor.Read32(size);
+        cursor.Tag(tag);
+        cursor.U32BigEndian(size);
         // A track cut off by the end of the file is read as far as it goes.
         size_t available = std::min<size_t>(size, cursor.Remaining());
         if (std::memcmp(tag, "MTrk", 4) == 0) {
             uint64_t endTick = 0;
-            if (!ReadTrack(BigEndianCursor(bytes.data() + cursor.Position(), available), endTick, tempos)) return 0;
+            if (!ReadTrack(ByteCursor(bytes.data() + cursor.Position(), available), endTick, tempos)) return 0;
             lastTick = std::max(lastTick, endTick);
             ++tracksRead;
         }

@@ -2,56 +2,10 @@
 
 #include <cstring>
 
+#include "files/byte_cursor.h"
 #include "platform/audio.h"
 
 namespace {
-
-// Reads little-endian values from a block of bytes; a read past the end fails and
-// leaves the cursor where it was.
-class ByteCursor {
-public:
-    explicit ByteCursor(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-
-    size_t Remaining() const { return bytes_.size() - position_; }
-
-    bool Skip(uint64_t count) {
-        if (count > Remaining()) return false;
-        position_ += static_cast<size_t>(count);
-        return true;
-    }
-    bool ReadTag(char (&tag)[4]) {
-        if (Remaining() < 4) return false;
-        std::memcpy(tag, bytes_.data() + position_, 4);
-        position_ += 4;
-        return true;
-    }
-    bool Read16(uint16_t& value) {
-        if (Remaining() < 2) return false;
-        const uint8_t* p = bytes_.data() + position_;
-        value = static_cast<uint16_t>(p[0] | p[1] << 8);
-        position_ += 2;
-        return true;
-    }
-    bool Read32(uint32_t& value) {
-        if (Remaining() < 4) return false;
-        const uint8_t* p = bytes_.data() + position_;
-        value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                static_cast<uint32_t>(p[3]) << 24;
-        position_ += 4;
-        return true;
-    }
-    bool ReadBytes(uint64_t count, std::vector<uint8_t>& out) {
-        if (count > Remaining()) return false;
-        auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(position_);
-        out.assign(first, first + static_cast<std::ptrdiff_t>(count));
-        position_ += static_cast<size_t>(count);
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-    size_t position_ = 0;
-};
 
 bool TagIs(const char (&tag)[4], const char* expected) { return std::memcmp(tag, expected, 4) == 0; }
 
@@ -60,7 +14,7 @@ bool TagIs(const char (&tag)[4], const char* expected) { return std::memcmp(tag,
 bool FindChunk(ByteCursor& cursor, const char* id, uint32_t& size) {
     for (;;) {
         char tag[4];
-        if (!cursor.ReadTag(tag) || !cursor.Read32(size)) return false;
+        if (!cursor.Tag(tag) || !cursor.U32(size)) return false;
         if (TagIs(tag, id)) return size <= cursor.Remaining();
         if (!cursor.Skip(size)) return false;
     }
@@ -69,18 +23,18 @@ bool FindChunk(ByteCursor& cursor, const char* id, uint32_t& size) {
 }  // namespace
 
 bool ReadWav(const std::vector<uint8_t>& bytes, WavSound& sound) {
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(bytes.data(), bytes.size());
     char riff[4], wave[4];
     uint32_t riffSize = 0;  // not checked: writers disagree about it
-    if (!cursor.ReadTag(riff) || !cursor.Read32(riffSize) || !cursor.ReadTag(wave)) return false;
+    if (!cursor.Tag(riff) || !cursor.U32(riffSize) || !cursor.Tag(wave)) return false;
     if (!TagIs(riff, "RIFF") || !TagIs(wave, "WAVE")) return false;
 
     uint32_t formatSize = 0;
     if (!FindChunk(cursor, "fmt ", formatSize) || formatSize < 16) return false;
     uint16_t formatTag, channels, blockAlign, bitsPerSample;
     uint32_t samplesPerSecond, bytesPerSecond;
-    if (!cursor.Read16(formatTag) || !cursor.Read16(channels) || !cursor.Read32(samplesPerSecond) ||
-        !cursor.Read32(bytesPerSecond) || !cursor.Read16(blockAlign) || !cursor.Read16(bitsPerSample) ||
+    if (!cursor.U16(formatTag) || !cursor.U16(channels) || !cursor.U32(samplesPerSecond) ||
+        !cursor.U32(bytesPerSecond) || !cursor.U16(blockAlign) || !cursor.U16(bitsPerSample) ||
         !cursor.Skip(formatSize - 16)) {
         return false;
     }
@@ -101,5 +55,5 @@ bool ReadWav(const std::vector<uint8_t>& bytes, WavSound& sound) {
     sound.samplesPerSecond = format.samplesPerSecond;
     sound.blockAlign = blockAlign;
     sound.bitsPerSample = bitsPerSample;
-    return cursor.ReadBytes(dataSize, sound.samples);
+    return cursor.Bytes(dataSize, sound.samples);
 }

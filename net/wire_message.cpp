@@ -2,55 +2,49 @@
 
 #include <cstring>
 
+#include "files/byte_cursor.h"
+
 namespace net {
 
 namespace {
 
-// Reads little-endian fields from a byte range; a read past the end gives 0 and clears ok.
-class ByteCursor {
+// Reads fields in order through the byte cursor; a read past the end gives 0 and clears
+// ok, so a message is judged once, after all its fields.
+class FieldReader {
 public:
-    ByteCursor(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    FieldReader(const uint8_t* bytes, size_t size) : cursor_(bytes, size) {}
 
     uint8_t Byte() {
-        if (position_ + 1 > size_) return Fail();
-        return bytes_[position_++];
+        uint8_t value = 0;
+        Check(cursor_.U8(value));
+        return value;
     }
     uint16_t Word() {
-        if (position_ + 2 > size_) return Fail();
-        uint16_t value = static_cast<uint16_t>(bytes_[position_] | bytes_[position_ + 1] << 8);
-        position_ += 2;
+        uint16_t value = 0;
+        Check(cursor_.U16(value));
         return value;
     }
     int32_t Long() {
-        if (position_ + 4 > size_) return Fail();
-        uint32_t value = static_cast<uint32_t>(bytes_[position_]) | static_cast<uint32_t>(bytes_[position_ + 1]) << 8 |
-                         static_cast<uint32_t>(bytes_[position_ + 2]) << 16 |
-                         static_cast<uint32_t>(bytes_[position_ + 3]) << 24;
-        position_ += 4;
-        return static_cast<int32_t>(value);
+        int32_t value = 0;
+        Check(cursor_.I32(value));
+        return value;
     }
     // The next n bytes, or nullptr when fewer remain.
     const uint8_t* Take(size_t n) {
-        if (position_ + n > size_) {
-            Fail();
-            return nullptr;
-        }
-        const uint8_t* start = bytes_ + position_;
-        position_ += n;
-        return start;
+        const uint8_t* start = nullptr;
+        Check(cursor_.Take(n, start));
+        return ok_ ? start : nullptr;
     }
     bool ok() const { return ok_; }
 
 private:
-    uint8_t Fail() {
+    void Check(bool read) {
+        if (read) return;
         ok_ = false;
-        position_ = size_;
-        return 0;
+        cursor_.Skip(cursor_.Remaining());  // nothing more is read after a failure
     }
 
-    const uint8_t* bytes_;
-    size_t size_;
-    size_t position_ = 0;
+    ByteCursor cursor_;
     bool ok_ = true;
 };
 
@@ -81,7 +75,7 @@ std::string NetMessage::Text() const {
 }
 
 uint16_t NetMessage::Number() const {
-    ByteCursor cursor(payload, length);
+    FieldReader cursor(payload, length);
     return cursor.Word();
 }
 
@@ -91,7 +85,7 @@ std::string MessageView::Text() const {
 }
 
 uint16_t MessageView::Number() const {
-    ByteCursor cursor(payload, length);
+    FieldReader cursor(payload, length);
     return cursor.Word();
 }
 
@@ -133,7 +127,7 @@ void AppendNumberMessage(std::vector<uint8_t>& out, uint8_t type, uint16_t first
 }
 
 ParseResult ParseMessage(const uint8_t* bytes, size_t available, MessageView& message, size_t& used) {
-    ByteCursor cursor(bytes, available);
+    FieldReader cursor(bytes, available);
     uint8_t type = cursor.Byte();
     uint16_t length = cursor.Word();
     uint16_t firstPlayer = cursor.Word();
@@ -177,7 +171,7 @@ void WritePlayerDescription(const PlayerDescription& player, uint8_t out[kPlayer
 
 bool ReadPlayerDescription(const uint8_t* bytes, size_t size, PlayerDescription& player) {
     if (size != kPlayerDescriptionSize) return false;
-    ByteCursor cursor(bytes, size);
+    FieldReader cursor(bytes, size);
     player.ownerSocket = cursor.Long();
     player.number = cursor.Word();
     player.status = static_cast<int16_t>(cursor.Word());
