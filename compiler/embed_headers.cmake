@@ -1,0 +1,17 @@
+# Writes the engine's public headers into a C++ source as raw strings, so qndc carries
+# the exact declarations it was built against. Run with -DOUTPUT=... -DINCLUDE_DIR=...
+file(GLOB headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/quendar/*.h)
+list(SORT headers)
+set(content "// Made at build time from the engine's public headers.\n#include \"compiler/engine_table.h\"\n\nnamespace qndc {\n\nconst std::vector<std::pair<std::string, std::string>>& EmbeddedHeaders() {\n    static const std::vector<std::pair<std::string, std::string>> headers = {\n")
+foreach(header IN LISTS headers)
+  file(READ ${INCLUDE_DIR}/${header} text)
+  string(APPEND content "        {\"${header}\", R\"qndc_header(${text})qndc_header\"},\n")
+endforeach()
+string(APPEND content "    };\n    return headers;\n}\n\n}  // namespace qndc\n")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+  if(old STREQUAL content)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${content}")
