@@ -1,0 +1,260 @@
+// The language end to end: .qnd programs through the real qndc and the real C++
+// compiler, run on the real engine, their console output compared with the expected
+// output; programs with mistakes compared with the expected diagnostics; and the
+// engine's headers checked for commands the language cannot call.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/engine_table.h"
+#include "compiler/translate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kHere = fs::path(QUENDAR_SOURCE_DIR) / "tests" / "language";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command in a folder, capturing both streams.
+Outcome RunShell(const std::string& command, const fs::path& folder) {
+    static int counter = 0;
+    fs::path base = fs::temp_directory_path() / ("qndc_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
+    std::string full = "cd " + Quote(folder.string()) + " && " + command + " >" + Quote(base.string() + ".out") +
+                       " 2>" + Quote(base.string() + ".err") + " </dev/null";
+    int status = std::system(full.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadText(base.string() + ".out");
+    outcome.err = ReadText(base.string() + ".err");
+    fs::remove(base.string() + ".out");
+    fs::remove(base.string() + ".err");
+    return outcome;
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() / ("qndc_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code code;
+        fs::remove_all(path_, code);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int next_ = 0;
+    fs::path path_;
+};
+
+std::vector<std::string> FilesWithExtension(const fs::path& folder, const std::string& extension) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == extension) names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- programs: expected console output, and expected runtime errors on stderr
+
+class ProgramTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramTest, PrintsWhatItMust) {
+    const std::string name = GetParam();
+    const fs::path source = kHere / "programs" / (name + ".qnd");
+    TempFolder folder;
+    fs::path executable = folder.path() / name;
+    Outcome build = RunShell(Quote(QNDC_PATH) + " build " + Quote(source.string()) + " -o " + Quote(executable.string()),
+                        kHere / "programs");
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(build.err, "") << "qndc said something about a program it accepted";
+    std::string arguments;
+    if (fs::exists(kHere / "programs" / (name + ".args"))) arguments = ReadText(kHere / "programs" / (name + ".args"));
+    while (!arguments.empty() && arguments.back() == '\n') arguments.pop_back();
+    Outcome run = RunShell("timeout 60 " + Quote(executable.string()) + " " + arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ReadText(kHere / "programs" / (name + ".out")));
+    fs::path expectedErrors = kHere / "programs" / (name + ".err");
+    if (fs::exists(expectedErrors)) {
+        std::istringstream lines(ReadText(expectedErrors));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty()) EXPECT_NE(run.err.find(line), std::string::npos) << "missing: " << line << "\nin: " << run.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, ProgramTest, testing::ValuesIn(FilesWithExtension(kHere / "programs", ".out")),
+                         [](const auto& info) { return info.param; });
+
+// ---- diagnostics: golden files of what `qndc check` says
+
+class DiagnosticTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(DiagnosticTest, ReportsEveryMistake) {
+    const std::string name = GetParam();
+    Outcome check = RunShell(Quote(QNDC_PATH) + " check " + Quote(name + ".qnd"), kHere / "errors");
+    std::string expected = ReadText(kHere / "errors" / (name + ".expected"));
+    bool onlyWarnings = expected.find(": error: ") == std::string::npos;
+    EXPECT_EQ(check.status, onlyWarnings ? 0 : 1);
+    EXPECT_EQ(check.err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, DiagnosticTest,
+                         testing::ValuesIn(FilesWithExtension(kHere / "errors", ".expected")),
+                         [](const auto& info) { return info.param; });
+
+// ---- the engine's headers: every command is callable
+
+TEST(LanguageHeaders, EveryCommandOfTheHeadersIsCallable) {
+    qndc::EngineTable table;
+    for (const auto& entry : fs::directory_iterator(fs::path(QUENDAR_SOURCE_DIR) / "include" / "quendar"))
+        if (entry.path().extension() == ".h") {
+            qndc::ScanHeader(ReadText(entry.path()), "quendar/" + entry.path().filename().string(), table);
+        }
+    for (const qndc::SkippedDeclaration& d : table.unsupported)
+        ADD_FAILURE() << d.header << ":" << d.line << ": " << d.name << " cannot be called from the language ("
+                      << d.reason << ")";
+    for (const auto& [name, reason] : qndc::ReachedOtherwise()) {
+        bool found = std::any_of(table.reachedOtherwise.begin(), table.reachedOtherwise.end(),
+                                 [&](const qndc::SkippedDeclaration& d) { return d.name == name; });
+        EXPECT_TRUE(found) << name << " is no longer declared; drop it from the compiler's list";
+    }
+    EXPECT_GT(table.commands.size(), 200u);
+
+    // qndc carries the same headers it was built with.
+    EXPECT_EQ(qndc::BuiltInEngineTable().commands.size(), table.commands.size()) << "qndc is older than the headers";
+
+    // One call of every overload, in statement or expression form as its result says,
+    // through qndc and then the C++ compiler: every command is callable by its name.
+    std::string program =
+        "DIM vi AS INTEGER, vf AS FLOAT, vs AS STRING\n"
+        "DIM ai[4] AS INTEGER, af[4] AS FLOAT, sa[4] AS STRING\n"
+        "IF GetCommandLine() = \"never\" THEN\n";
+    for (const qndc::CommandOverload& c : table.commands) {
+        std::string arguments;
+        for (const qndc::CommandParameter& p : c.parameters) {
+            std::string a;
+            switch (p.kind) {
+                case qndc::ParamKind::Integer:
+                case qndc::ParamKind::Bool:
+                case qndc::ParamKind::IntegerRef: a = "vi"; break;
+                case qndc::ParamKind::Float:
+                case qndc::ParamKind::FloatRef: a = "vf"; break;
+                case qndc::ParamKind::String:
+                case qndc::ParamKind::CString:
+                case qndc::ParamKind::StringRef: a = "vs"; break;
+                case qndc::ParamKind::Array: a = p.element == "double" ? "af" : p.element == "RtString" ? "sa" : "ai"; break;
+            }
+            arguments += (arguments.empty() ? "" : ", ") + a;
+        }
+        switch (c.result) {
+            case qndc::ResultKind::Void: program += "  " + c.name + " " + arguments + "\n"; break;
+            case qndc::ResultKind::Integer:
+            case qndc::ResultKind::Bool: program += "  vi = " + c.name + "(" + arguments + ")\n"; break;
+            case qndc::ResultKind::Float: program += "  vf = " + c.name + "(" + arguments + ")\n"; break;
+            case qndc::ResultKind::String: program += "  vs = " + c.name + "(" + arguments + ")\n"; break;
+        }
+    }
+    program += "END IF\n";
+    for (const qndc::EngineConstant& constant : table.constants)
+        program += std::string(constant.isFloat ? "vf" : "vi") + " = " + constant.name + "\n";
+    TempFolder folder;
+    WriteText(folder.path() / "every_command.qnd", program);
+    Outcome emit = RunShell(Quote(QNDC_PATH) + " emit every_command.qnd", folder.path());
+    ASSERT_EQ(emit.status, 0) << emit.err;
+    ASSERT_NE(emit.out.find("SetScreen("), std::string::npos);
+    WriteText(folder.path() / "every_command.cpp", emit.out);
+    Outcome compile = RunShell(Quote(QNDC_CXX) + " -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I" +
+                              Quote((fs::path(QUENDAR_SOURCE_DIR) / "include").string()) + " every_command.cpp",
+                          folder.path());
+    EXPECT_EQ(compile.status, 0) << compile.err;
+}
+
+// ---- bad input is an error, never a crash or a hang
+
+TEST(LanguageFrontEnd, MalformedInputGivesErrorsNotCrashes) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"deep parentheses", "DIM x AS INTEGER\nx = " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n"},
+        {"long sign chain", "DIM x AS INTEGER\nx = " + std::string(20000, '-') + "1\n"},
+        {"deep NOT chain", "DIM x AS INTEGER\nx = " + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "NOT "; return s; }() + "1\n"},
+        {"unclosed string", "DIM s$\ns = \"abc\n"},
+        {"binary bytes", std::string("\x01\x02\xff\xfe\x00 DIM", 10) + "\n"},
+        {"huge number", "DIM x AS FLOAT\nx = 1e999999\n"},
+        {"too many errors", [] { std::string s; for (int i = 0; i < 500; ++i) s += "nosuch" + std::to_string(i) + " = 1\n"; return s; }()},
+        {"unclosed blocks", "IF 1 THEN\nFOR i = 1 TO 2\nWHILE 1\nDO\nSELECT CASE 1\nFUNCTION f()\n"},
+        {"stray closers", "NEXT\nWEND\nLOOP\nEND IF\nEND SELECT\nCASE 1\nELSE\n"},
+        {"continuation at the end", "DIM x AS INTEGER _"},
+        {"only comments", "' nothing\nREM nothing\n"},
+    };
+    const std::set<std::string> valid = {"continuation at the end", "only comments"};
+    for (const auto& [what, text] : cases) {
+        qndc::Translation t = qndc::TranslateFile("input.qnd", qndc::BuiltInEngineTable(), &text);
+        if (valid.count(what)) {
+            EXPECT_TRUE(t.ok) << what << "\n" << t.diagnostics;
+        } else {
+            EXPECT_FALSE(t.ok) << what;
+            EXPECT_NE(t.diagnostics.find("input.qnd:"), std::string::npos) << what;
+        }
+        EXPECT_LE(t.errorCount, 50) << what;
+    }
+}
+
+// ---- the driver: media packed into the program, and its own output name
+
+TEST(LanguageDriver, PackedMediaTravelsInsideTheProgram) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "assets");
+    WriteText(folder.path() / "assets" / "greeting.txt", "packed hello\r\n");
+    WriteText(folder.path() / "packed.qnd",
+              "DIM channel AS INTEGER, text AS STRING\n"
+              "channel = GenFile\n"
+              "IF OpenFile(channel, \"greeting.txt\", 1) THEN\n"
+              "  ReadLine channel, text\n"
+              "  ConsoleWrite text + CharacterString(10)\n"
+              "ELSE\n"
+              "  ConsoleWrite \"not found\" + CharacterString(10)\n"
+              "END IF\n");
+    fs::create_directories(folder.path() / "out");
+    Outcome build = RunShell(Quote(QNDC_PATH) + " build packed.qnd --packed --media assets -o out/game", folder.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_FALSE(fs::exists(folder.path() / "out" / "greeting.txt"));
+    Outcome run = RunShell("timeout 60 ./out/game", folder.path());
+    EXPECT_EQ(run.out, "packed hello\n");
+}
+
+}  // namespace
