@@ -368,14 +368,15 @@ private:
                 }
                 break;
             case StmtKind::Restore:
-                if (!s.name.empty() && !FindLabel(s.name)) {
+                if (program_.data.empty()) {
+                    Error(s.position, "RESTORE in a program without DATA");
+                } else if (!s.name.empty() && !FindLabel(s.name)) {
                     std::vector<std::string> names;
                     for (const DataLabel& l : program_.labels) names.push_back(l.name);
                     std::string hint = ClosestName(s.name, names);
                     Error(s.position, "unknown DATA label '" + s.name + "'" +
                                           (hint.empty() ? "" : "; did you mean '" + hint + "'?"));
                 }
-                if (program_.data.empty()) Error(s.position, "RESTORE in a program without DATA");
                 break;
             case StmtKind::Data: break;
         }
@@ -466,6 +467,16 @@ private:
     }
 
     void CheckAssign(Stmt& s) {
+        if (s.target->kind == ExprKind::Name && !Lookup(s.target->name)) {
+            std::string lower = Lower(s.target->name);
+            if (functions_.count(lower) || commands_.count(lower) || kBuiltins.count(lower)) {
+                Error(s.target->position, "'" + s.target->name + "' is " +
+                                              (functions_.count(lower) ? "a FUNCTION" : commands_.count(lower) ? "an engine command" : "built in") +
+                                              ", not a variable");
+                CheckExpr(*s.value);
+                return;
+            }
+        }
         CheckTarget(*s.target);
         CheckExpr(*s.value);
         if (s.target->type.base == BaseType::None || s.value->type.base == BaseType::None) return;
@@ -506,16 +517,18 @@ private:
         if (target.base == v.base) return true;
         if (target.base == BaseType::Float && (v.base == BaseType::Integer || v.base == BaseType::Bool)) return true;
         if (target.base == BaseType::Integer && v.base == BaseType::Bool) return true;
+        // "argument 1 of F (x AS INTEGER)" already says the type.
+        std::string typed = !what.empty() && what.back() == ')' ? what : what + " (" + TypeOf(target) + ")";
         if (target.base == BaseType::Integer && v.base == BaseType::Float) {
-            Error(value.position, "storing a FLOAT in " + what + " (INTEGER) would lose the fraction; "
+            Error(value.position, "storing a FLOAT in " + typed + " would lose the fraction; "
                                   "use INT(...) to cut it off, or \\ for integer division");
             return false;
         }
         if (target.base == BaseType::String) {
-            Error(value.position, "cannot store a number in " + what + " (STRING); use STR$(...)");
+            Error(value.position, "cannot store a number in " + typed + "; use STR$(...)");
             return false;
         }
-        Error(value.position, "cannot store a STRING in " + what + " (" + TypeOf(target) + "); use VAL(...)");
+        Error(value.position, "cannot store a STRING in " + typed + "; use VAL(...)");
         return false;
     }
 
@@ -891,7 +904,13 @@ private:
         if (!anyCountFits) {
             std::string forms;
             for (size_t index : overloads) forms += (forms.empty() ? "" : " or ") + Signature(engine_.commands[index]);
-            Error(at, first.name + " takes " + forms + "; " + std::to_string(args.size()) + " argument(s) given");
+            if (overloads.size() == 1 && first.parameters.empty())
+                Error(at, first.name + " takes no arguments; " + std::to_string(args.size()) + " given");
+            else if (overloads.size() == 1)
+                Error(at, first.name + " takes " + std::to_string(first.parameters.size()) + " argument(s): " + forms +
+                              "; " + std::to_string(args.size()) + " given");
+            else
+                Error(at, first.name + " takes " + forms + "; " + std::to_string(args.size()) + " argument(s) given");
         } else {
             std::string forms;
             if (overloads.size() > 1)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace qndc {
 
@@ -45,8 +46,22 @@ void Diagnostics::Note(Position position, std::string message) {
 }
 
 std::string Diagnostics::Format(const SourceSet& sources) const {
-    std::string out;
+    // In source order; a note stays behind the diagnostic it belongs to.
+    std::vector<std::vector<const Diagnostic*>> groups;
     for (const Diagnostic& d : items_) {
+        if (d.severity == Severity::Note && !groups.empty()) groups.back().push_back(&d);
+        else groups.push_back({&d});
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        const Position& p = a.front()->position;
+        const Position& q = b.front()->position;
+        return std::tie(p.file, p.line, p.column) < std::tie(q.file, q.line, q.column);
+    });
+    std::vector<const Diagnostic*> ordered;
+    for (const auto& group : groups) ordered.insert(ordered.end(), group.begin(), group.end());
+    std::string out;
+    for (const Diagnostic* item : ordered) {
+        const Diagnostic& d = *item;
         const char* kind = d.severity == Severity::Error ? "error" : d.severity == Severity::Warning ? "warning" : "note";
         std::string path = d.position.file >= 0 && d.position.file < sources.Count()
                                ? sources.File(d.position.file).path
@@ -73,19 +88,19 @@ std::string Lower(const std::string& text) {
 }
 
 namespace {
+// Edits between two names; swapping two neighbouring letters counts as one edit.
 size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
-            diagonal = above;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 }  // namespace
 

@@ -289,9 +289,9 @@ private:
         if (head.size() < 2) return;
         std::string name = head.back();
         head.pop_back();
-        if (!IsIdentifier(name) || name == "operator" || (!head.empty() && head.back() == "operator")) return;
+        if (!IsIdentifier(name) || name == "operator" || head.back() == "operator" || head.back() == "::") return;
         for (const std::string& t : head)
-            if (t == "operator" || t == "::") return;  // operators and members defined outside classes
+            if (t == "operator") return;  // operators: the language's own expressions reach them
         int line = tokens_[open].line;
         if (reached_.count(name)) {
             table_.reachedOtherwise.push_back({name, header_, line, reached_[name]});

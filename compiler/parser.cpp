@@ -204,7 +204,8 @@ private:
             }
             StmtPtr statement = ParseStatement(topLevel);
             if (statement) block.push_back(std::move(statement));
-            if (!AtStatementEnd()) Expected("the end of the statement");
+            // A block that lost its end stops in front of an outer block's end.
+            if (!AtStatementEnd() && TerminatorHere().empty()) Expected("the end of the statement");
         } catch (const ParseError&) {
             SkipLine();
         }

@@ -113,7 +113,8 @@ TEST_P(ProgramTest, PrintsWhatItMust) {
         std::istringstream lines(ReadText(expectedErrors));
         std::string line;
         while (std::getline(lines, line)) {
-            if (!line.empty()) EXPECT_NE(run.err.find(line), std::string::npos) << "missing: " << line << "\nin: " << run.err;
+            if (line.empty()) continue;
+            EXPECT_NE(run.err.find(line), std::string::npos) << "missing: " << line << "\nin: " << run.err;
         }
     }
 }
