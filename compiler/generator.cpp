@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace qndc {
@@ -31,9 +32,13 @@ std::string Quote(const std::string& bytes) {
     return out + "\"";
 }
 
+// The shortest text that reads back as the same double.
 std::string FloatLiteral(double value) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
     std::string text = buffer;
     if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
     return text;
@@ -110,6 +115,12 @@ private:
     }
     void Line(const Position& at, const std::string& text) { Line(at, at.line, text); }
 
+    // Braces and labels: no #line of their own; they stand with the lines around them.
+    void Loose(const std::string& text) {
+        out_ += std::string(static_cast<size_t>(indent_) * 4, ' ') + text + '\n';
+        if (mappedLine_ > 0) ++mappedLine_;
+    }
+
     std::string Here(const Position& at) const {
         return "SetCurrentLine(" + std::to_string(at.file) + ", " + std::to_string(at.line) + ")";
     }
@@ -164,7 +175,7 @@ private:
                 Line(t->position, t->cppName + "() {" + body + " }");
             }
             --indent_;
-            Line(t->position, "};");
+            Loose("};");
             Raw("");
         }
     }
@@ -245,7 +256,7 @@ private:
             Line(end, f.endLine > 0 ? f.endLine : f.position.line, "return " + ResultDefault(f.result) + ";");
         }
         --indent_;
-        Line(f.position, f.endLine > 0 ? f.endLine : f.position.line, "}");
+        Loose("}");
         Raw("");
         currentFunction_ = nullptr;
     }
@@ -321,6 +332,13 @@ private:
 
     void EmitStatement(const Stmt& s, bool topLevel) {
         const std::string at = Here(s.position) + "; ";
+        if (s.kind != StmtKind::Read) {
+            std::string simple = SimpleText(s);
+            if (!simple.empty()) {
+                Line(s.position, at + simple);
+                return;
+            }
+        }
         switch (s.kind) {
             case StmtKind::Dim: EmitDim(s, topLevel); break;
             case StmtKind::Const:
@@ -409,7 +427,60 @@ private:
         }
     }
 
+    // The C++ of a statement that fits on one line, without its line marker; "" otherwise.
+    std::string SimpleText(const Stmt& s) {
+        switch (s.kind) {
+            case StmtKind::Assign: {
+                std::string target = Expression(*s.target).text;
+                if (s.target->type.IsArray()) return "CopyArray(" + target + ", " + Expression(*s.value).text + ");";
+                return target + " = " + Bare(ValueFor(s.target->type, *s.value).text) + ";";
+            }
+            case StmtKind::Call: return CallText(s) + ";";
+            case StmtKind::Redim: return Expression(*s.target).text + ".Redimension(" + List(s.arguments) + ");";
+            case StmtKind::Exit:
+                if (s.loopKind == "function") return ReturnDefault();
+                return s.targetsInnermost ? "break;" : "goto qndc_exit" + std::to_string(s.loopId) + ";";
+            case StmtKind::Continue:
+                return s.targetsInnermost ? "continue;" : "goto qndc_next" + std::to_string(s.loopId) + ";";
+            case StmtKind::Return:
+                if (!currentFunction_) return "return;";
+                if (s.value) return "return " + Bare(ValueFor(currentFunction_->result, *s.value).text) + ";";
+                return ReturnDefault();
+            case StmtKind::End: return "qndc_programEnded = true; EndProgram();";
+            case StmtKind::Read: {
+                std::string text;
+                for (const ExprPtr& target : s.arguments)
+                    text += (text.empty() ? "" : " ") + std::string("ReadData(") + Bare(Expression(*target).text) + ");";
+                return text;
+            }
+            case StmtKind::Restore:
+                return "RestoreData(&" + (s.name.empty() ? std::string("qndc_data") : LabelName(s.name)) + ");";
+            default: return "";
+        }
+    }
+
+    // A one-line IF of simple statements stays on one line.
+    bool EmitCompactIf(const Stmt& s) {
+        if (s.endLine != s.position.line || s.branches.size() != 1) return false;
+        auto body = [&](const Block& block, std::string& text) {
+            for (const StmtPtr& statement : block) {
+                if (statement->position.line != s.position.line) return false;
+                std::string one = SimpleText(*statement);
+                if (one.empty()) return false;
+                text += " " + one;
+            }
+            return true;
+        };
+        std::string then, otherwise;
+        if (!body(s.branches[0].body, then) || !body(s.elseBody, otherwise)) return false;
+        std::string text = "if (" + Here(s.position) + ", " + Condition(*s.branches[0].condition) + ") {" + then + " }";
+        if (s.hasElse) text += " else {" + otherwise + " }";
+        Line(s.position, text);
+        return true;
+    }
+
     void EmitIf(const Stmt& s) {
+        if (EmitCompactIf(s)) return;
         for (size_t i = 0; i < s.branches.size(); ++i) {
             const IfBranch& b = s.branches[i];
             std::string head = Here(b.position) + ", " + Condition(*b.condition);
@@ -420,13 +491,12 @@ private:
             --indent_;
         }
         if (s.hasElse) {
-            Position at = s.elseBody.empty() ? s.position : s.elseBody.front()->position;
-            Line(at, at.line > s.position.line && !s.elseBody.empty() && at.line > 1 ? at.line - 1 : at.line, "} else {");
+            Loose("} else {");
             ++indent_;
             EmitBlock(s.elseBody);
             --indent_;
         }
-        Line(s.position, s.endLine > 0 ? s.endLine : s.position.line, "}");
+        Loose("}");
     }
 
     void EmitSelect(const Stmt& s) {
@@ -461,18 +531,13 @@ private:
             --indent_;
         }
         if (s.hasElse) {
-            if (first) {
-                Line(s.position, "{");
-            } else {
-                Position at = s.elseBody.empty() ? s.position : s.elseBody.front()->position;
-                Line(at, at.line > 1 ? at.line - 1 : at.line, "} else {");
-            }
+            Loose(first ? "{" : "} else {");
             ++indent_;
             EmitBlock(s.elseBody);
             --indent_;
             first = false;
         }
-        if (!first) Line(s.position, s.endLine > 0 ? s.endLine : s.position.line, "}");
+        if (!first) Loose("}");
     }
 
     // The sign of a constant STEP: 1, -1, or 0 when it is only known at run time.
@@ -550,26 +615,26 @@ private:
     void EmitLoopBody(const Stmt& s, bool close = true) {
         ++indent_;
         if (s.continueUsedByInner) {
-            Line(s.position, "{");
+            Loose("{");
             ++indent_;
         }
         EmitBlock(s.body);
         int endLine = s.endLine > 0 ? s.endLine : s.position.line;
         if (s.continueUsedByInner) {
             --indent_;
-            Line(s.position, endLine, "}");
-            Line(s.position, endLine, "qndc_next" + std::to_string(s.loopId) + ":;");
+            Loose("}");
+            Loose("qndc_next" + std::to_string(s.loopId) + ":;");
         }
         --indent_;
+        (void)endLine;
         if (close) {
-            Line(s.position, endLine, "}");
+            Loose("}");
             EmitExitLabel(s);
         }
     }
 
     void EmitExitLabel(const Stmt& s) {
-        if (s.exitUsedByInner)
-            Line(s.position, s.endLine > 0 ? s.endLine : s.position.line, "qndc_exit" + std::to_string(s.loopId) + ":;");
+        if (s.exitUsedByInner) Loose("qndc_exit" + std::to_string(s.loopId) + ":;");
     }
 
     std::string CallText(const Stmt& s) {
@@ -698,6 +763,7 @@ private:
         if (e.type.IsString()) {
             Code left = Expression(a), right = Expression(b);
             std::string l = a.type.IsString() ? left.text : "RtString(" + Bare(Number(a)) + ")";
+            if (a.kind == ExprKind::Binary && a.op == "+" && a.type.IsString()) l = Bare(l);
             std::string r = b.type.IsString() ? right.text : "RtString(" + Bare(Number(b)) + ")";
             if (left.literal && (right.literal || !b.type.IsString())) l = "RtString(" + l + ")";
             return "(" + l + " + " + r + ")";
@@ -718,7 +784,13 @@ private:
         }
         if (op == "^") return "Power(" + Bare(AsFloat(a)) + ", " + Bare(AsFloat(b)) + ")";
         if (op == "/") return "(" + AsFloat(a) + " / " + Number(b) + ")";
-        return "(" + Number(a) + " " + op + " " + Number(b) + ")";
+        // a + b - c needs no parentheses around a + b; the same for * after *.
+        std::string l = Number(a);
+        bool additive = op == "+" || op == "-";
+        if (a.kind == ExprKind::Binary && a.type.base != BaseType::Bool &&
+            ((additive && (a.op == "+" || a.op == "-")) || (op == "*" && a.op == "*")))
+            l = Bare(l);
+        return "(" + l + " " + op + " " + Number(b) + ")";
     }
 
     std::string CallExpression(const Expr& e) {
