@@ -208,9 +208,12 @@ int BuildProgram(const BuildOptions& options, std::string& executable) {
     std::string flags = "-std=c++20 -fwrapv -Wall -Wextra";
     flags += options.debug ? " -O0 -g" : " -O1";
     std::string pch = PrecompiledHeaderDir(cxx, flags, engine, options.verbose);
+    // Linking the engine's static library dominates the build: lld or gold take half
+    // the time of the default linker, so one of them is used where installed.
+    std::string linker = OnPath("ld.lld") ? " -fuse-ld=lld" : OnPath("ld.gold") ? " -fuse-ld=gold" : "";
     std::string built = options.packed ? executable + ".unpacked" : executable;
     std::string command = cxx + " " + flags + (pch.empty() ? "" : " -I" + ShellQuote(pch)) + " " +
-                          engine.compileFlags + " " + ShellQuote(cppPath) + " -o " + ShellQuote(built) + " " +
+                          engine.compileFlags + " " + ShellQuote(cppPath) + " -o " + ShellQuote(built) + linker + " " +
                           engine.linkFlags;
     int status = Shell(command, options.verbose);
     if (status != 0) {
