@@ -235,6 +235,90 @@ TEST(LanguageFrontEnd, MalformedInputGivesErrorsNotCrashes) {
     }
 }
 
+// The shapes of declaration the header scanner must read, as future headers may write them.
+TEST(LanguageHeaders, ScannerReadsEveryDeclarationShape) {
+    const std::string header = R"(
+#pragma once
+#include <cstdint>
+// A comment with DrawThing(int) in it.
+/* and a block comment: void Hidden(); */
+namespace detail { void Internal(int32_t x); constexpr int32_t kHidden = 3; }
+struct Record { int32_t field; void Member(int32_t x); };
+class Engine { public: void Method(); };
+enum KeyCode : int32_t { KEY_ESCAPE = 1, KEY_RETURN = 28, KEY_SPACE };
+enum class Scoped { Hidden };
+constexpr int32_t KEY_LEFT = 203;
+inline constexpr double kPi = 3.14159;
+[[noreturn]] void Quit();
+int32_t Add(int32_t a, int32_t b = 2);       // a default argument
+double Scale(double value, float factor);
+void Measure(const RtString& text, int32_t& width, double& height);
+RtString Name(RtString& inOut, const char* raw);
+bool Flag(bool on);
+void Fill(RtArray<int32_t>& cells, const RtArray<double>& weights, RtArray<RtString>& names);
+template <class T>
+void Swap(RtArray<T>& a, RtArray<T>& b);
+static inline RtString Wrapped(const RtString& key) { return key; }
+RtString operator+(const RtString& a, int32_t b);
+void Unknown(SomeStruct* pointer);
+void Empty(void);
+)";
+    qndc::EngineTable table;
+    qndc::ScanHeader(header, "quendar/test.h", table);
+    std::vector<std::string> names;
+    for (const qndc::CommandOverload& c : table.commands) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Quit", "Add", "Scale", "Measure", "Name", "Flag", "Fill", "Swap",
+                                                "Wrapped", "Empty"}));
+    std::vector<std::string> constants;
+    for (const qndc::EngineConstant& c : table.constants) constants.push_back(c.name);
+    EXPECT_EQ(constants, (std::vector<std::string>{"KEY_ESCAPE", "KEY_RETURN", "KEY_SPACE", "KEY_LEFT", "kPi"}));
+    ASSERT_EQ(table.unsupported.size(), 1u);
+    EXPECT_EQ(table.unsupported[0].name, "Unknown");
+
+    auto find = [&](const std::string& name) -> const qndc::CommandOverload& {
+        return *std::find_if(table.commands.begin(), table.commands.end(),
+                             [&](const qndc::CommandOverload& c) { return c.name == name; });
+    };
+    const auto& add = find("Add");
+    ASSERT_EQ(add.parameters.size(), 2u);
+    EXPECT_FALSE(add.parameters[0].hasDefault);
+    EXPECT_TRUE(add.parameters[1].hasDefault);
+    EXPECT_EQ(add.parameters[1].name, "b");
+    const auto& measure = find("Measure");
+    EXPECT_EQ(measure.parameters[0].kind, qndc::ParamKind::String);
+    EXPECT_EQ(measure.parameters[1].kind, qndc::ParamKind::IntegerRef);
+    EXPECT_EQ(measure.parameters[2].kind, qndc::ParamKind::FloatRef);
+    EXPECT_EQ(find("Name").parameters[0].kind, qndc::ParamKind::StringRef);
+    EXPECT_EQ(find("Name").parameters[1].kind, qndc::ParamKind::CString);
+    EXPECT_EQ(find("Name").result, qndc::ResultKind::String);
+    EXPECT_EQ(find("Scale").parameters[1].kind, qndc::ParamKind::Float);
+    const auto& fill = find("Fill");
+    EXPECT_EQ(fill.parameters[0].element, "int32_t");
+    EXPECT_EQ(fill.parameters[1].element, "double");
+    EXPECT_EQ(fill.parameters[2].element, "RtString");
+    EXPECT_EQ(find("Swap").parameters[0].element, "");
+    EXPECT_TRUE(find("Empty").parameters.empty());
+    EXPECT_TRUE(std::any_of(table.constants.begin(), table.constants.end(),
+                            [](const qndc::EngineConstant& c) { return c.name == "kPi" && c.isFloat; }));
+}
+
+// ---- the driver: clear words when a tool is missing
+
+TEST(LanguageDriver, SaysWhichToolIsMissing) {
+    TempFolder folder;
+    WriteText(folder.path() / "tiny.qnd", "ConsoleWrite \"x\"\n");
+    Outcome noCompiler = RunShell("CXX=no-such-compiler " + Quote(QNDC_PATH) + " build tiny.qnd", folder.path());
+    EXPECT_EQ(noCompiler.status, 1);
+    EXPECT_NE(noCompiler.err.find("the C++ compiler named by CXX ('no-such-compiler') was not found"), std::string::npos)
+        << noCompiler.err;
+    Outcome noFile = RunShell(Quote(QNDC_PATH) + " check missing.qnd", folder.path());
+    EXPECT_EQ(noFile.status, 1);
+    EXPECT_EQ(noFile.err, "qndc: error: cannot open 'missing.qnd': no such file\n");
+    Outcome packedAlone = RunShell(Quote(QNDC_PATH) + " build tiny.qnd --packed", folder.path());
+    EXPECT_EQ(packedAlone.status, 2);
+    EXPECT_NE(packedAlone.err.find("--packed needs --media DIR"), std::string::npos);
+}
+
 // ---- the driver: media packed into the program, and its own output name
 
 TEST(LanguageDriver, PackedMediaTravelsInsideTheProgram) {
