@@ -68,6 +68,7 @@ struct Expr {
     std::string cppName;       // the C++ name of the variable, constant, function or command
     int overload = -1;         // the engine command overload chosen
     bool isLvalue = false;
+    bool knownInteger = false;  // an INTEGER whose value the checker worked out (integerValue)
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -1,6 +1,7 @@
 #include "compiler/checker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,6 +54,8 @@ struct Symbol {
     bool stringConstant = false;  // constant strings are written out as literals
     std::string text;
     VarDecl* decl = nullptr;
+    bool knownInteger = false;
+    long long integerValue = 0;
 };
 
 struct Loop {
@@ -136,8 +139,15 @@ private:
 
     std::string CppName(const std::string& name) const {
         std::string lower = Lower(name);
-        if (kReservedCpp.count(name) || kReservedCpp.count(lower) || records_.count(lower)) return name + "_";
+        if (kReservedCpp.count(name) || kReservedCpp.count(lower) || records_.count(lower) || IsMacro(name))
+            return name + "_";
         return name;
+    }
+
+    // The macros of the headers the generated C++ includes would replace a name.
+    static bool IsMacro(const std::string& name) {
+        static const std::set<std::string> macros(EmbeddedMacroNames().begin(), EmbeddedMacroNames().end());
+        return macros.count(name) != 0;
     }
 
     void DeclareTypes() {
@@ -152,7 +162,7 @@ private:
                 continue;
             }
             records_[lower] = &t;
-            t.cppName = kReservedCpp.count(t.name) ? t.name + "_" : t.name;
+            t.cppName = kReservedCpp.count(t.name) || IsMacro(t.name) ? t.name + "_" : t.name;
         }
         for (TypeDecl& t : program_.types) {
             std::set<std::string> seen;
@@ -451,6 +461,10 @@ private:
             if (!MayDeclare(v.name, v.position)) continue;
             DeclareVariable(v, SymbolKind::Constant);
             Symbol& symbol = scopes_.back()[Lower(v.name)];
+            if (t.base == BaseType::Integer && v.initial->knownInteger) {
+                symbol.knownInteger = true;
+                symbol.integerValue = v.initial->integerValue;
+            }
             if (t.base == BaseType::String) {
                 symbol.stringConstant = true;
                 symbol.text = v.initial->text;
@@ -939,7 +953,10 @@ private:
 
     void CheckExpr(Expr& e) {
         switch (e.kind) {
-            case ExprKind::Integer: e.type = Scalar(BaseType::Integer); break;
+            case ExprKind::Integer:
+                e.type = Scalar(BaseType::Integer);
+                e.knownInteger = true;
+                break;
             case ExprKind::Float: e.type = Scalar(BaseType::Float); break;
             case ExprKind::String: e.type = Scalar(BaseType::String); break;
             case ExprKind::Name: CheckName(e); break;
@@ -974,6 +991,8 @@ private:
                 e.referent = Referent::Constant;
                 e.type = s->type;
                 e.cppName = s->cppName;
+                e.knownInteger = s->knownInteger;
+                e.integerValue = s->integerValue;
                 return;
             }
             e.referent = s->kind == SymbolKind::Parameter ? Referent::Parameter
@@ -1163,6 +1182,20 @@ private:
             return;
         }
         e.type = operand.type.base == BaseType::Bool ? Scalar(BaseType::Integer) : operand.type;
+        if (operand.knownInteger && e.type.base == BaseType::Integer)
+            FoldInteger(e, e.op == "-" ? -operand.integerValue : operand.integerValue);
+    }
+
+    // An INTEGER made of constants is worked out here: C++ would otherwise fold it and
+    // warn about an overflow the language defines as wrapping.
+    void FoldInteger(Expr& e, long long value) {
+        if (value < INT32_MIN || value > INT32_MAX) {
+            Error(e.position, "this constant INTEGER expression overflows (" + std::to_string(value) +
+                                  " is outside -2147483648 to 2147483647); use FLOAT numbers");
+            return;
+        }
+        e.knownInteger = true;
+        e.integerValue = value;
     }
 
     void CheckBinary(Expr& e) {
@@ -1215,6 +1248,12 @@ private:
             return;
         }
         e.type = Scalar(anyFloat ? BaseType::Float : BaseType::Integer);
+        if (!anyFloat && left.knownInteger && right.knownInteger) {
+            long long a = left.integerValue, b = right.integerValue;
+            if (op == "+") FoldInteger(e, a + b);
+            else if (op == "-") FoldInteger(e, a - b);
+            else if (op == "*") FoldInteger(e, a * b);
+        }
     }
 
     // ---- settings and DATA

@@ -69,6 +69,10 @@ const std::vector<std::pair<std::string, std::string>>& ReachedOtherwise();
 // The headers embedded into qndc when it was built: (name, text) pairs.
 const std::vector<std::pair<std::string, std::string>>& EmbeddedHeaders();
 
+// The macros the generated C++ sees (from <cstdio> and quendar.h), found when qndc was
+// built; a program name equal to one is renamed in the C++.
+const std::vector<std::string>& EmbeddedMacroNames();
+
 // The table of the embedded headers, scanned once.
 const EngineTable& BuiltInEngineTable();
 
