@@ -783,7 +783,7 @@ private:
             return "IntRemainder(" + Bare(Number(a)) + ", " + Bare(Number(b)) + ")";
         }
         if (op == "^") return "Power(" + Bare(AsFloat(a)) + ", " + Bare(AsFloat(b)) + ")";
-        if (op == "/") return "(" + AsFloat(a) + " / " + Number(b) + ")";
+        if (op == "/") return "(" + AsFloat(a) + " / " + AsFloat(b) + ")";
         // a + b - c needs no parentheses around a + b; the same for * after *.
         std::string l = Number(a);
         bool additive = op == "+" || op == "-";

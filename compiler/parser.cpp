@@ -501,6 +501,9 @@ private:
                 Next();
                 continue;
             }
+            // The end of an enclosing block ends the one-line IF: FOR ...: IF c THEN x = 1: NEXT
+            std::string closer = TerminatorHere();
+            if (!closer.empty() && closer != "else" && SomeoneExpects(closer)) break;
             std::string word = Peek().kind == TokenKind::Name ? Lower(Peek().text) : "";
             if (word == "for" || word == "while" || word == "do" || word == "select" || word == "next" ||
                 word == "wend" || word == "loop" || word == "function") {

@@ -302,6 +302,47 @@ void Empty(void);
                             [](const qndc::EngineConstant& c) { return c.name == "kPi" && c.isFloat; }));
 }
 
+// Programs at the edges of the language: each one qndc accepts must compile without a
+// single warning, since the C++ compiler must never be the one to report a mistake.
+TEST(LanguageFrontEnd, AcceptedProgramsCompileWithoutWarnings) {
+    const std::vector<std::string> programs = {
+        "DIM f#: f = 1: f = f / 0: f = f ^ 2: f = -f",
+        "DIM a%: a = 5 MOD 2 + 7 \\ 0 - -a + (1 < 2) * 3",
+        "DIM c%: c = NOT (1 < 2): c = 3 AND (1 < 2): c = (1 < 2) = (2 < 3)",
+        "DIM s$: s = \"a\" + (1 < 2) + STR$(2.5) + 3: IF \"3\" = 3.5 OR s < \"b\" THEN s = \"\"",
+        "SELECT CASE \"a\": CASE \"a\" TO \"c\": CASE IS < \"z\": END SELECT\nSELECT CASE 1 < 2: END SELECT",
+        "DIM k%, st%: st = 2: FOR k = 1 TO 10 STEP st: NEXT: FOR q# = 0 TO 1 STEP 0.1: NEXT",
+        "DO: DO: EXIT DO: LOOP: EXIT DO: LOOP\nFOR i = 1 TO 2: WHILE 1: CONTINUE FOR: WEND: NEXT",
+        "FOR i = 1 TO 2\n  DO\n    IF i THEN EXIT FOR\n    DIM inner AS INTEGER = i\n    CONTINUE FOR\n  LOOP\nNEXT",
+        "DATA 1, \"a\", -2.5, TRUE\nDIM v%, w$, y#, z%: READ v, w, y, z: RESTORE",
+        "CONST A1 = 1, B1 = A1 + 2, C1# = B1 / 2\nCONST S1 = \"text\"\nDIM x#: x = C1 + A1 + LEN(S1 + S1)",
+        "DIM x%: x = kErrorOutOfBounds * 2 + (kErrorOutOfBounds = 9)",
+        "DIM x#, y#, b1#, b2#: MouseState x, y, b1, b2\nDIM s$: s = PlatformInfo(\"TIME\"): s = PlatformInfo(s)",
+        "DIM a[2] AS INTEGER, b[2] AS INTEGER: CopyArray a, b: a = b\nDIM n%: n = ArraySize(a, 0) + SIZE(b)",
+        "FUNCTION F(a AS INTEGER) AS FLOAT\n  DIM unused AS INTEGER\n  CONST ALSO_UNUSED = 2\nEND FUNCTION",
+        "FUNCTION F(BYREF s AS STRING, a[] AS STRING, BYREF n AS FLOAT)\n  s = s + \"x\": n = SIZE(a)\nEND FUNCTION",
+        "FUNCTION F() AS INTEGER\n  EXIT FUNCTION\nEND FUNCTION\nFUNCTION G() AS STRING\nEND FUNCTION",
+        "TYPE U: v AS INTEGER: END TYPE\nTYPE T: u AS U: us[] AS U: grid[2, 2] AS STRING: END TYPE\n"
+        "DIM t AS T: REDIM t.us[2]: t.us[0].v = t.u.v: t.grid[1, 1] = \"x\"",
+        "TYPE class: new AS INTEGER: END TYPE\nDIM c AS class: c.new = 1\nDIM delete#, this%, auto%, main%, std%, RtString%",
+        "CONST EOF = 2: DIM stdin$, RAND_MAX%, htobe16#, SEEK_SET%\nFUNCTION abs(x AS INTEGER) AS INTEGER\n  RETURN x\nEND FUNCTION",
+        "DIM s$: s = \"tab\tand ?\?= and \\n and \xe9 and \"\"quoted\"\"\"",
+        "FUNCTION OnQuit(): END FUNCTION\nFUNCTION Tick() AS INTEGER: RETURN 1: END FUNCTION\nDIM x#: x = CallByName(\"Tick\")",
+        "IF 1 THEN DIM a AS INTEGER ELSE DIM b AS STRING\nDIM x AS INTEGER = 5: DIM y AS FLOAT = x",
+    };
+    TempFolder folder;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        qndc::Translation t = qndc::TranslateFile("edge.qnd", qndc::BuiltInEngineTable(), &programs[i]);
+        ASSERT_TRUE(t.ok) << programs[i] << "\n" << t.diagnostics;
+        std::string name = "edge" + std::to_string(i) + ".cpp";
+        WriteText(folder.path() / name, t.cpp);
+        Outcome compile = RunShell(Quote(QNDC_CXX) + " -std=c++20 -fwrapv -fsyntax-only -Wall -Wextra -Werror -I" +
+                                       Quote((fs::path(QUENDAR_SOURCE_DIR) / "include").string()) + " " + name,
+                                   folder.path());
+        EXPECT_EQ(compile.status, 0) << programs[i] << "\n" << compile.err;
+    }
+}
+
 // ---- the driver: clear words when a tool is missing
 
 TEST(LanguageDriver, SaysWhichToolIsMissing) {
