@@ -134,9 +134,17 @@ std::string PrecompiledHeaderDir(const std::string& cxx, const std::string& flag
                                  bool verbose) {
     std::string key = cxx + "\n" + flags + "\n" + engine.compileFlags + "\n";
     for (const auto& [name, text] : EmbeddedHeaders()) key += name + "\n" + text;
+    // Headers edited since qndc was built make another precompiled header, never a stale one.
+    std::error_code code;
+    for (const fs::path& dir : {fs::path(QNDC_INCLUDE_DIR), fs::path(QNDC_INCLUDE_DIR) / "quendar"}) {
+        for (fs::directory_iterator it(dir, code), end; it != end && !code; it.increment(code)) {
+            if (!it->is_regular_file()) continue;
+            key += it->path().string() + std::to_string(it->file_size()) +
+                   std::to_string(it->last_write_time().time_since_epoch().count());
+        }
+    }
     std::string dir = CacheDir() + "/pch-" + Hex(std::hash<std::string>{}(key));
     std::string gch = dir + "/quendar.h.gch";
-    std::error_code code;
     if (fs::exists(gch, code)) return dir;
     fs::create_directories(dir, code);
     if (code) return "";
