@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,20 @@ std::string Hex(size_t value) {
     return buffer;
 }
 
+// Keeps the newest few precompiled headers (a normal and a --debug build, an engine
+// update or two); older ones go.
+void PruneCache(const std::string& keep) {
+    constexpr size_t kKept = 4;
+    std::error_code code;
+    std::vector<std::pair<fs::file_time_type, fs::path>> entries;
+    for (fs::directory_iterator it(CacheDir(), code), end; it != end && !code; it.increment(code)) {
+        if (it->path().filename().string().rfind("pch-", 0) == 0 && it->path() != fs::path(keep))
+            entries.push_back({it->last_write_time(code), it->path()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = kKept - 1; i < entries.size(); ++i) fs::remove_all(entries[i].second, code);
+}
+
 // The engine header, precompiled once per compiler, flags and header content; "" when
 // it cannot be made (the build then simply goes without).
 std::string PrecompiledHeaderDir(const std::string& cxx, const std::string& flags, const Engine& engine,
@@ -162,7 +177,9 @@ std::string PrecompiledHeaderDir(const std::string& cxx, const std::string& flag
         return "";
     }
     fs::rename(temporary, gch, code);
-    return code ? "" : dir;
+    if (code) return "";
+    PruneCache(dir);
+    return dir;
 }
 
 bool CollectMedia(const std::string& dir, std::vector<std::string>& files, std::string& error) {
