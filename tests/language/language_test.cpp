@@ -343,6 +343,37 @@ TEST(LanguageFrontEnd, AcceptedProgramsCompileWithoutWarnings) {
     }
 }
 
+// ---- the game written in the language draws exactly what the game in C++ draws
+
+// A screenshot of the whole display a few seconds after the program starts, once the
+// player has fallen onto the ground and nothing moves any more.
+bool Screenshot(const fs::path& program, const fs::path& shot) {
+    RunShell("(" + Quote(program.string()) + " & pid=$!; sleep 4; import -window root " +
+                               Quote(shot.string()) + "; kill $pid; wait $pid) 2>/dev/null",
+                           program.parent_path());
+    return fs::exists(shot);
+}
+
+TEST(LanguageGame, TheGameInTheLanguageDrawsWhatTheGameDraws) {
+    const fs::path media = fs::path(QUENDAR_BINARY_DIR) / "game" / "Media";
+    const fs::path game = fs::path(QUENDAR_BINARY_DIR) / "game" / "HopTrail_1";
+    ASSERT_TRUE(fs::exists(media / "maps" / "map01.map")) << "build the target hoptrail_media first";
+    ASSERT_TRUE(fs::exists(game));
+    TempFolder folder;
+    fs::path program = folder.path() / "hoptrail";
+    Outcome build = RunShell(Quote(QNDC_PATH) + " build " +
+                                 Quote((fs::path(QUENDAR_SOURCE_DIR) / "examples" / "hoptrail.qnd").string()) +
+                                 " -o " + Quote(program.string()) + " --media " + Quote(media.string()),
+                             folder.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    EXPECT_EQ(build.err, "");
+    ASSERT_TRUE(fs::exists(folder.path() / "Media" / "maps" / "map01.map"));
+    ASSERT_TRUE(Screenshot(program, folder.path() / "language.png"));
+    ASSERT_TRUE(Screenshot(game, folder.path() / "cpp.png"));
+    Outcome compare = RunShell("compare -metric AE language.png cpp.png null:", folder.path());
+    EXPECT_EQ(compare.err, "0") << "pixels that differ";
+}
+
 // ---- the driver: clear words when a tool is missing
 
 TEST(LanguageDriver, SaysWhichToolIsMissing) {
