@@ -239,7 +239,7 @@ private:
                 if (p.byRef && (p.rank > 0 || p.type.base == BaseType::Record))
                     Error(p.position, "records and arrays always pass by reference; BYREF is for numbers and strings");
             }
-            bool isQuit = f.onQuit || lower == "onquit";
+            bool isQuit = f.onQuit || lower == "onquit" || lower == "qnd_on_quit";
             if (isQuit) {
                 if (!f.parameters.empty()) Error(f.position, "the quit function takes no parameters");
                 if (result_.quitHook && result_.quitHook != &f) {
@@ -249,7 +249,8 @@ private:
                     result_.quitHook = &f;
                 }
             }
-            if (f.parameters.empty()) result_.tableFunctions.push_back(&f);
+            // The quit hook is reached through the compiler's own QND_ON_QUIT entry.
+            if (f.parameters.empty() && lower != "qnd_on_quit") result_.tableFunctions.push_back(&f);
         }
     }
 
