@@ -161,6 +161,10 @@ private:
     // Parses statements into block until one of the closing words (returned, not
     // consumed). A closing word that no open construct waits for is reported and skipped.
     std::string ParseBlock(Block& block, std::set<std::string> closers, bool topLevel = false) {
+        if (!topLevel && open_.size() > 100) {
+            diagnostics_.Error(Peek().position, "blocks nest more than 100 deep");
+            throw ParseError{};
+        }
         if (!topLevel) open_.push_back(closers);
         std::string result;
         for (;;) {
@@ -189,6 +193,7 @@ private:
         try {
             // A DATA label: "name:" before DATA or at the end of a line.
             expressionDepth_ = 0;
+            operatorsInStatement_ = 0;
             if (Peek().kind == TokenKind::Name && Peek(1).kind == TokenKind::Colon && LabelFollows() &&
                 !IsKeyword(Lower(Peek().text))) {
                 const Token& label = Next();
@@ -449,6 +454,7 @@ private:
     }
 
     StmtPtr ParseIf() {
+        DepthGuard guard(*this);  // IF x THEN IF y THEN ... nests on one line
         auto s = NewStmt(StmtKind::If, Next().position);
         IfBranch first;
         first.position = s->position;
@@ -789,6 +795,12 @@ private:
         return e;
     }
     ExprPtr MakeBinary(std::string op, Position at, ExprPtr left, ExprPtr right) {
+        // Later stages walk the tree recursively: a statement's operators are limited so
+        // that a machine-made chain of a million "+" is an error, never a stack overflow.
+        if (++operatorsInStatement_ > 5000) {
+            diagnostics_.Error(at, "this statement has more than 5000 operators; split it");
+            throw ParseError{};
+        }
         auto e = Make(ExprKind::Binary, at);
         e->op = std::move(op);
         e->operands.push_back(std::move(left));
@@ -994,6 +1006,7 @@ private:
     size_t index_ = 0;
     bool inSingleLineIf_ = false;
     int expressionDepth_ = 0;
+    int operatorsInStatement_ = 0;
     std::vector<std::set<std::string>> open_;
 };
 
