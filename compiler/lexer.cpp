@@ -18,6 +18,7 @@ public:
         : text_(sources.File(file).text), file_(file), diagnostics_(diagnostics) {}
 
     std::vector<Token> Run() {
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;  // a UTF-8 byte order mark
         while (pos_ < text_.size()) {
             char c = text_[pos_];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
