@@ -224,7 +224,7 @@ TEST(LanguageFrontEnd, MalformedInputGivesErrorsNotCrashes) {
         {"stray closers", "NEXT\nWEND\nLOOP\nEND IF\nEND SELECT\nCASE 1\nELSE\n"},
         {"continuation at the end", "DIM x AS INTEGER _"},
         {"only comments", "' nothing\nREM nothing\n"},
-        {"byte order mark and CR LF", "\xEF\xBB\xBFDIM x AS INTEGER\r\nx = 1 + _\r\n  2\r\n"},
+        {"byte order mark and CR LF", "\xEF\xBB\xBF" "DIM x AS INTEGER\r\nx = 1 + _\r\n  2\r\n"},
     };
     const std::set<std::string> valid = {"continuation at the end", "only comments", "byte order mark and CR LF"};
     for (const auto& [what, text] : cases) {
