@@ -219,6 +219,13 @@ int BuildProgram(const BuildOptions& options, std::string& executable) {
     fs::path source(options.source);
     executable = options.output.empty() ? (source.parent_path() / source.stem()).string() : options.output;
     if (executable == options.source) executable += ".out";
+    {
+        std::error_code code;
+        if (fs::is_directory(executable, code)) {
+            std::fprintf(stderr, "qndc: error: '%s' is a folder; -o takes the program's file name\n", executable.c_str());
+            return 1;
+        }
+    }
     // The C++ is kept beside the program for the curious.
     std::string cppPath = executable + ".qnd.cpp";
     {

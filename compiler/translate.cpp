@@ -1,5 +1,6 @@
 #include "compiler/translate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -63,7 +64,10 @@ Translation TranslateFile(const std::string& path, const EngineTable& engine, co
     }
     IncludeLoader loader = [&](int including, const std::string& name, std::string& message) -> int {
         std::filesystem::path base = std::filesystem::path(sources.File(including).path).parent_path();
-        std::filesystem::path full = std::filesystem::path(name).is_absolute() ? std::filesystem::path(name) : base / name;
+        std::string written = name;
+        std::replace(written.begin(), written.end(), '\\', '/');  // programs may write either slash
+        std::filesystem::path full =
+            std::filesystem::path(written).is_absolute() ? std::filesystem::path(written) : base / written;
         std::error_code code;
         std::string canonical = std::filesystem::weakly_canonical(full, code).string();
         if (seen.count(canonical)) return -1;  // each file is taken once
