@@ -157,7 +157,8 @@ private:
                 Error(t.position, "TYPE " + t.name + " is already defined");
                 continue;
             }
-            if (lower == "integer" || lower == "float" || lower == "string" || commands_.count(lower)) {
+            if (lower == "integer" || lower == "float" || lower == "string" || commands_.count(lower) ||
+                lower.rfind("qndc_", 0) == 0) {
                 Error(t.position, "'" + t.name + "' cannot name a TYPE");
                 continue;
             }

@@ -312,7 +312,10 @@ private:
     void EmitSettings() {
         Raw("void qndc_Settings() {");
         Raw("    SetFunctionTable(qndc_functionTable);");
-        Raw("    projectSettings.programName = " + Quote(options_.programName) + ";");
+        bool named = false;
+        for (const auto& setting : checked_.settings)
+            if (setting.first == "programName") named = true;
+        if (!named) Raw("    projectSettings.programName = " + Quote(options_.programName) + ";");
         indent_ = 1;
         for (const auto& [field, value] : checked_.settings) {
             Type wanted;
