@@ -71,6 +71,9 @@ public:
         Raw("");
         Raw("#include \"quendar.h\"");
         Raw("");
+        Raw("// A comparison the program makes, such as x = x, is its own business.");
+        Raw("#pragma GCC diagnostic ignored \"-Wtautological-compare\"");
+        Raw("");
         Raw("namespace program {");
         Raw("");
         EmitHelpers();
@@ -739,9 +742,10 @@ private:
                     return {"(~" + Number(operand) + ")", false};
                 }
                 if (e.op == "+") return {Number(operand), false};
-                if (operand.kind == ExprKind::Integer || operand.kind == ExprKind::Float)
-                    return {"-" + Expression(operand).text, false};
-                return {"(-" + Number(operand) + ")", false};
+                std::string text = Number(operand);
+                if (text[0] == '-') return {"(-(" + text + "))", false};  // never "--"
+                if (operand.kind == ExprKind::Integer || operand.kind == ExprKind::Float) return {"-" + text, false};
+                return {"(-" + text + ")", false};
             }
             case ExprKind::Binary: return {BinaryExpression(e), false};
         }

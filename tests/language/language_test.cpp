@@ -333,6 +333,8 @@ TEST(LanguageFrontEnd, AcceptedProgramsCompileWithoutWarnings) {
         "DIM s$: s = \"tab\tand ?\?= and \\n and \xe9 and \"\"quoted\"\"\"",
         "FUNCTION OnQuit(): END FUNCTION\nFUNCTION Tick() AS INTEGER: RETURN 1: END FUNCTION\nDIM x#: x = CallByName(\"Tick\")",
         "IF 1 THEN DIM a AS INTEGER ELSE DIM b AS STRING\nDIM x AS INTEGER = 5: DIM y AS FLOAT = x",
+        "DIM a%: a = -(-2) + -(-a) - -3: IF a = a OR (a AND 0) = 0 OR (a OR 3) <> 0 THEN a = 1",
+        "DIM x#: x = -(-2.5) ^ -(-1): IF x = x THEN x = 0",
     };
     TempFolder folder;
     for (size_t i = 0; i < programs.size(); ++i) {
