@@ -17,7 +17,7 @@
 // the same resolver.
 #pragma once
 
-#include "quendar/media_packing.h"
+#include "quendar/tools/media_packing.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quendar/media_packing.h"
+#include "quendar/tools/media_packing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Packing media into a program: listing the pack appended to a program file, and
-// appending one. Used by the media packer; a running program reads its pack through the
-// file commands.
+// appending one. For the tools (the media packer), not a command family: a running
+// program reads its pack through the file commands.
 #pragma once
 
 #include <cstdint>
