@@ -186,19 +186,25 @@ private:
     void EmitGlobals() {
         // Top-level constants and variables live at namespace scope, so functions see them.
         bool any = false;
+        int lastLine = -1, lastFile = -1;
+        // Declarations of one source line share its #line.
+        auto emit = [&](const Position& at, const std::string& text) {
+            if (at.line == lastLine && at.file == lastFile) Loose(text);
+            else Line(at, text);
+            lastLine = at.line;
+            lastFile = at.file;
+            any = true;
+        };
         for (const StmtPtr& s : program_.main) {
             if (s->kind != StmtKind::Const) continue;
             for (const VarDecl& v : s->variables) {
                 if (v.cppName.empty() || v.type.base == BaseType::String || v.type.base == BaseType::None) continue;
-                Line(v.position, "constexpr " + CppType(v.type, program_) + " " + v.cppName + " = " +
+                emit(v.position, "constexpr " + CppType(v.type, program_) + " " + v.cppName + " = " +
                                      Bare(ValueFor(v.type, *v.initial).text) + ";");
-                any = true;
             }
         }
-        for (const VarDecl* v : checked_.globals) {
-            Line(v->position, CppType(v->type, program_) + " " + v->cppName + DefaultValue(v->type) + ";");
-            any = true;
-        }
+        for (const VarDecl* v : checked_.globals)
+            emit(v->position, CppType(v->type, program_) + " " + v->cppName + DefaultValue(v->type) + ";");
         if (any) Raw("");
     }
 
