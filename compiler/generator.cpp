@@ -688,13 +688,23 @@ private:
                     text = a.type.base == BaseType::Float ? Bare(code.text) : "double(" + Bare(code.text) + ")";
                     break;
                 case ParamKind::Bool: text = Bare(Number(a)) + " != 0"; break;
-                case ParamKind::String: text = code.literal ? "RtString(" + code.text + ")" : Bare(code.text); break;
+                case ParamKind::String:
+                    // A literal becomes an RtString only where that picks the overload.
+                    text = code.literal && Overloaded(c.name) ? "RtString(" + code.text + ")" : Bare(code.text);
+                    break;
                 case ParamKind::CString: text = code.literal ? code.text : code.text + ".data"; break;
                 default: text = Bare(code.text); break;
             }
             out += (i ? ", " : "") + text;
         }
         return c.name + "(" + out + ")";
+    }
+
+    bool Overloaded(const std::string& name) const {
+        int count = 0;
+        for (const CommandOverload& c : engine_.commands)
+            if (c.name == name && ++count > 1) return true;
+        return false;
     }
 
     // An expression as a number (comparisons become 0 or 1).
@@ -725,7 +735,11 @@ private:
 
     Code Expression(const Expr& e) {
         switch (e.kind) {
-            case ExprKind::Integer: return {std::to_string(e.integerValue), false};
+            case ExprKind::Integer:
+                // Hex stays hex where C++ reads it as the same int (0xFF00FF, not 0xFFFFFFFF).
+                if (e.text.size() > 2 && (e.text[1] == 'x' || e.text[1] == 'X') && e.integerValue >= 0)
+                    return {e.text, false};
+                return {std::to_string(e.integerValue), false};
             case ExprKind::Float: return {FloatLiteral(e.floatValue), false};
             case ExprKind::String: return {Quote(e.text), true};
             case ExprKind::Name:
