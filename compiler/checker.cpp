@@ -139,7 +139,8 @@ private:
 
     std::string CppName(const std::string& name) const {
         std::string lower = Lower(name);
-        if (kReservedCpp.count(name) || kReservedCpp.count(lower) || records_.count(lower) || IsMacro(name))
+        // A name spelt exactly like a record type would hide the type in C++.
+        if (kReservedCpp.count(name) || kReservedCpp.count(lower) || recordCppNames_.count(name) || IsMacro(name))
             return name + "_";
         return name;
     }
@@ -164,6 +165,7 @@ private:
             }
             records_[lower] = &t;
             t.cppName = kReservedCpp.count(t.name) || IsMacro(t.name) ? t.name + "_" : t.name;
+            recordCppNames_.insert(t.cppName);
         }
         for (TypeDecl& t : program_.types) {
             std::set<std::string> seen;
@@ -1297,6 +1299,7 @@ private:
     Diagnostics& diagnostics_;
     CheckedProgram result_;
     std::map<std::string, const TypeDecl*> records_;
+    std::set<std::string> recordCppNames_;
     std::map<std::string, FunctionDecl*> functions_;
     std::map<std::string, std::vector<size_t>> commands_;
     std::map<std::string, const EngineConstant*> engineConstants_;

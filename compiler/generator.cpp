@@ -186,19 +186,25 @@ private:
     void EmitGlobals() {
         // Top-level constants and variables live at namespace scope, so functions see them.
         bool any = false;
+        int lastLine = -1, lastFile = -1;
+        // Declarations of one source line share its #line.
+        auto emit = [&](const Position& at, const std::string& text) {
+            if (at.line == lastLine && at.file == lastFile) Loose(text);
+            else Line(at, text);
+            lastLine = at.line;
+            lastFile = at.file;
+            any = true;
+        };
         for (const StmtPtr& s : program_.main) {
             if (s->kind != StmtKind::Const) continue;
             for (const VarDecl& v : s->variables) {
                 if (v.cppName.empty() || v.type.base == BaseType::String || v.type.base == BaseType::None) continue;
-                Line(v.position, "constexpr " + CppType(v.type, program_) + " " + v.cppName + " = " +
+                emit(v.position, "constexpr " + CppType(v.type, program_) + " " + v.cppName + " = " +
                                      Bare(ValueFor(v.type, *v.initial).text) + ";");
-                any = true;
             }
         }
-        for (const VarDecl* v : checked_.globals) {
-            Line(v->position, CppType(v->type, program_) + " " + v->cppName + DefaultValue(v->type) + ";");
-            any = true;
-        }
+        for (const VarDecl* v : checked_.globals)
+            emit(v->position, CppType(v->type, program_) + " " + v->cppName + DefaultValue(v->type) + ";");
         if (any) Raw("");
     }
 
@@ -682,13 +688,23 @@ private:
                     text = a.type.base == BaseType::Float ? Bare(code.text) : "double(" + Bare(code.text) + ")";
                     break;
                 case ParamKind::Bool: text = Bare(Number(a)) + " != 0"; break;
-                case ParamKind::String: text = code.literal ? "RtString(" + code.text + ")" : Bare(code.text); break;
+                case ParamKind::String:
+                    // A literal becomes an RtString only where that picks the overload.
+                    text = code.literal && Overloaded(c.name) ? "RtString(" + code.text + ")" : Bare(code.text);
+                    break;
                 case ParamKind::CString: text = code.literal ? code.text : code.text + ".data"; break;
                 default: text = Bare(code.text); break;
             }
             out += (i ? ", " : "") + text;
         }
         return c.name + "(" + out + ")";
+    }
+
+    bool Overloaded(const std::string& name) const {
+        int count = 0;
+        for (const CommandOverload& c : engine_.commands)
+            if (c.name == name && ++count > 1) return true;
+        return false;
     }
 
     // An expression as a number (comparisons become 0 or 1).
@@ -719,7 +735,11 @@ private:
 
     Code Expression(const Expr& e) {
         switch (e.kind) {
-            case ExprKind::Integer: return {std::to_string(e.integerValue), false};
+            case ExprKind::Integer:
+                // Hex stays hex where C++ reads it as the same int (0xFF00FF, not 0xFFFFFFFF).
+                if (e.text.size() > 2 && (e.text[1] == 'x' || e.text[1] == 'X') && e.integerValue >= 0)
+                    return {e.text, false};
+                return {std::to_string(e.integerValue), false};
             case ExprKind::Float: return {FloatLiteral(e.floatValue), false};
             case ExprKind::String: return {Quote(e.text), true};
             case ExprKind::Name:

@@ -18,8 +18,35 @@ struct CppToken {
     int line = 0;
 };
 
+// "#define NAME 42": a named number; include guards and macros with parameters are not.
+void ScanDefine(const std::string& line, std::vector<std::pair<std::string, bool>>& defines) {
+    size_t i = 1;
+    auto blanks = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
+    blanks();
+    if (line.compare(i, 6, "define") != 0) return;
+    i += 6;
+    blanks();
+    size_t start = i;
+    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) ++i;
+    std::string name = line.substr(start, i - start);
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || (i < line.size() && line[i] == '(')) return;
+    if (name.size() > 2 && (name.substr(name.size() - 2) == "_H" || name.substr(name.size() - 3) == "_H_")) return;
+    blanks();
+    std::string value = line.substr(i);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+    if (value.size() > 1 && value[0] == '(' && value.back() == ')') value = value.substr(1, value.size() - 2);
+    if (!value.empty() && value[0] == '-') value = value.substr(1);
+    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) return;
+    bool isFloat = false;
+    for (char c : value) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') return;
+        if (c == '.') isFloat = true;
+    }
+    defines.push_back({name, isFloat});
+}
+
 // Comments and preprocessor lines removed; identifiers, numbers, strings and punctuation.
-std::vector<CppToken> TokenizeCpp(const std::string& text) {
+std::vector<CppToken> TokenizeCpp(const std::string& text, std::vector<std::pair<std::string, bool>>& defines) {
     std::vector<CppToken> tokens;
     int line = 1;
     size_t i = 0, n = text.size();
@@ -38,6 +65,8 @@ std::vector<CppToken> TokenizeCpp(const std::string& text) {
         }
         if (lineStart && c == '#') {
             // A preprocessor line, with its continuations.
+            size_t end = text.find('\n', i);
+            ScanDefine(text.substr(i, end == std::string::npos ? std::string::npos : end - i), defines);
             while (i < n && text[i] != '\n') {
                 if (text[i] == '\\' && i + 1 < n && text[i + 1] == '\n') {
                     ++line;
@@ -103,7 +132,10 @@ bool IsIdentifier(const std::string& t) {
 class HeaderScanner {
 public:
     HeaderScanner(const std::string& text, const std::string& header, EngineTable& table)
-        : tokens_(TokenizeCpp(text)), header_(header), table_(table) {
+        : header_(header), table_(table) {
+        std::vector<std::pair<std::string, bool>> defines;
+        tokens_ = TokenizeCpp(text, defines);
+        for (const auto& [name, isFloat] : defines) table_.constants.push_back({name, isFloat, header_});
         for (const auto& [name, reason] : ReachedOtherwise()) reached_[name] = reason;
     }
 
@@ -263,7 +295,8 @@ private:
         std::string name;
         for (size_t k = start; k < end; ++k) {
             const std::string& t = At(k);
-            if (t == "constexpr") isConstexpr = true;
+            if (t == "constexpr" || t == "const") isConstexpr = true;
+            if (t == "*" || t == "&") return;
             if (t == "double" || t == "float") isFloat = isNumber = true;
             if (t == "int" || t == "int32_t" || t == "uint32_t" || t == "int16_t" || t == "uint8_t") isNumber = true;
             if (t == "=" || t == "{") {

@@ -253,6 +253,11 @@ enum KeyCode : int32_t { KEY_ESCAPE = 1, KEY_RETURN = 28, KEY_SPACE };
 enum class Scoped { Hidden };
 constexpr int32_t KEY_LEFT = 203;
 inline constexpr double kPi = 3.14159;
+const int32_t KEY_UP = 200;
+#define KEY_DOWN 208
+#define KEY_TAB (15)
+#define QUENDAR_TEST_H
+#define SQUARE(x) ((x) * (x))
 [[noreturn]] void Quit();
 int32_t Add(int32_t a, int32_t b = 2);       // a default argument
 double Scale(double value, float factor);
@@ -275,7 +280,8 @@ void Empty(void);
                                                 "Wrapped", "Empty"}));
     std::vector<std::string> constants;
     for (const qndc::EngineConstant& c : table.constants) constants.push_back(c.name);
-    EXPECT_EQ(constants, (std::vector<std::string>{"KEY_ESCAPE", "KEY_RETURN", "KEY_SPACE", "KEY_LEFT", "kPi"}));
+    EXPECT_EQ(constants, (std::vector<std::string>{"KEY_DOWN", "KEY_TAB", "KEY_ESCAPE", "KEY_RETURN", "KEY_SPACE",
+                                                    "KEY_LEFT", "kPi", "KEY_UP"}));
     ASSERT_EQ(table.unsupported.size(), 1u);
     EXPECT_EQ(table.unsupported[0].name, "Unknown");
 
