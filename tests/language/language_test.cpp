@@ -357,12 +357,19 @@ TEST(LanguageFrontEnd, AcceptedProgramsCompileWithoutWarnings) {
 
 // ---- the game written in the language draws exactly what the game in C++ draws
 
-// A screenshot of the whole display a few seconds after the program starts, once the
-// player has fallen onto the ground and nothing moves any more.
+// A screenshot of the whole display once the program's window shows and its picture has
+// settled (the player has fallen onto the ground and nothing moves any more): shots are
+// taken until three in a row are the same, so a slow machine only takes longer.
 bool Screenshot(const fs::path& program, const fs::path& shot) {
-    RunShell("(" + Quote(program.string()) + " & pid=$!; sleep 4; import -window root " +
-                               Quote(shot.string()) + "; kill $pid; wait $pid) 2>/dev/null",
-                           program.parent_path());
+    RunShell("(" + Quote(program.string()) + " & pid=$!; " +
+                 "xdotool search --sync --onlyvisible --name HopTrail_1 >/dev/null; same=0; " +
+                 "import -window root previous.png; " +
+                 "for i in $(seq 1 120); do sleep 0.25; import -window root current.png; " +
+                 "if [ \"$(compare -metric AE current.png previous.png null: 2>&1)\" = 0 ]; " +
+                 "then same=$((same + 1)); else same=0; fi; mv current.png previous.png; " +
+                 "[ $same -ge 2 ] && break; done; mv previous.png " + Quote(shot.string()) +
+                 "; kill $pid; wait $pid) 2>/dev/null",
+             program.parent_path());
     return fs::exists(shot);
 }
 
