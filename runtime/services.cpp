@@ -146,7 +146,7 @@ void RestoreData(const DataList* list) {
 namespace {
 const DataItem& NextDataItem() {
     if (dataList == nullptr || dataList->items == nullptr || dataIndex >= dataList->count)
-        RaiseRuntimeError(kErrorOutOfData);
+        RaiseRuntimeError(kErrorOutOfData, "READ past the last DATA item");
     return dataList->items[dataIndex++];
 }
 }  // namespace
@@ -208,7 +208,7 @@ void AssertValue(int32_t value) {
     line += value;
     line += "\n";
     DebugOutput(line);
-    RaiseRuntimeError(kErrorAssertion);
+    RaiseRuntimeError(kErrorAssertion, "assertion failed");
 }
 
 // Console. A process here always has its standard streams, so opening one is a no-op.
