@@ -12,6 +12,7 @@
 #include "platform/music_player.h"
 #include "quendar/music.h"
 #include "quendar/services.h"
+#include "runtime/error_log.h"
 
 platform::MusicPlayer* musicPlayer = nullptr;
 double musicLoopEnd = 0;
@@ -47,7 +48,10 @@ void PlayMusic(const RtString& name, int32_t loop) {
     CloseMusicPlayer();
 
     std::string resolved;
-    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) return;
+    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) {
+        ReportLoadFailure("PlayMusic", name.c_str(), "file not found");
+        return;
+    }
     musicName = resolved.c_str();
 
     // The mouse goes into its hidden mode while the player is made, and afterwards gets
@@ -55,7 +59,12 @@ void PlayMusic(const RtString& name, int32_t loop) {
     bool mouseState = audioHost.hideMouse != nullptr && audioHost.hideMouse();
     musicPlayer = new platform::MusicPlayer();
     // A file that cannot be decoded still gets its player, which plays nothing.
-    if (musicPlayer->Open(resolved)) FindMidiLength(*musicPlayer, resolved);
+    std::string error;
+    if (musicPlayer->Open(resolved, &error)) {
+        FindMidiLength(*musicPlayer, resolved);
+    } else {
+        ReportLoadFailure("PlayMusic", name.c_str(), error.empty() ? "the music cannot be decoded" : error);
+    }
     double length = LoopLength();
     musicLoopEnd = loop != 0 ? GetMilliseconds() + length : 0;
     musicPlayer->SeekToStart();

@@ -4,7 +4,9 @@
 
 #include "files/media_pack.h"
 #include "audio/sound_device.h"
+#include "quendar/runtime_errors.h"
 #include "quendar/sound.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -27,10 +29,17 @@ int32_t GenSound() {
 }
 
 void LoadSound(const RtString& name, int32_t slot, int32_t copies) {
-    if (soundSlots == nullptr || slot < 0) return;
-    std::string resolvedName;
-    ResolveMediaName(name.c_str(), resolvedName);
-    soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, resolvedName.c_str(), copies);
+    std::string cause = "no audio device";
+    if (soundSlots != nullptr && slot < 0) cause = "sound number " + std::to_string(slot) + " is below 0";
+    if (soundSlots != nullptr && slot >= 0) {
+        std::string resolvedName;
+        ResolveMediaName(name.c_str(), resolvedName);
+        if (soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, resolvedName.c_str(), copies, &cause)) return;
+    }
+    // A sound that did not load records "no such file", as a picture that did not does.
+    ReportLoadFailure("LoadSound", name.c_str(), cause);
+    runtimeErrors.errorNumber = kErrorNoSuchFile;
+    runtimeErrors.errorLine = runtimeErrors.currentLine;
 }
 
 int32_t PlaySound(int32_t slot, double pan, double volume) {

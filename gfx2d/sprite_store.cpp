@@ -7,6 +7,7 @@
 #include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/sprites.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -15,18 +16,25 @@ void RecordNoSuchFile() {
     runtimeErrors.errorLine = runtimeErrors.currentLine;
 }
 
-void LoadSpriteFile(const RtString& fileName, int32_t number, bool makeNormalMap) {
+void LoadSpriteFile(const char* command, const RtString& fileName, int32_t number, bool makeNormalMap) {
     if (display == nullptr || !IsSpriteNumber(number)) {
+        if (display != nullptr)
+            ReportLoadFailure(command, fileName.c_str(), "sprite number " + std::to_string(number) + " is not 0 to 65535");
         RecordNoSuchFile();
         return;
     }
     FreeSprite(*display, number);
-    std::string resolved;
+    std::string resolved, cause = "file not found";
     DecodedImage image;
     bool found = ResolveMediaName(fileName.c_str(), resolved) != 0;
     if (resolved.size() > 1023) resolved.resize(1023);
-    if (!found || !LoadImageFile(resolved.c_str(), display->spriteColourKey, image) ||
-        SetSpriteFromImage(*display, number, image, makeNormalMap) == 0) {
+    bool loaded = found && LoadImageFile(resolved.c_str(), display->spriteColourKey, image, cause);
+    if (loaded && SetSpriteFromImage(*display, number, image, makeNormalMap) == 0) {
+        loaded = false;
+        cause = "the picture could not be made into a texture";
+    }
+    if (!loaded) {
+        ReportLoadFailure(command, fileName.c_str(), cause);
         RecordNoSuchFile();
     }
 }
@@ -89,9 +97,11 @@ void SetTransparency(int32_t colour) {
     display->fontColourKey = static_cast<uint32_t>(colour);
 }
 
-void LoadSprite(const RtString& fileName, int32_t sprite) { LoadSpriteFile(fileName, sprite, false); }
+void LoadSprite(const RtString& fileName, int32_t sprite) { LoadSpriteFile("LoadSprite", fileName, sprite, false); }
 
-void LoadBumpTexture(const RtString& fileName, int32_t sprite) { LoadSpriteFile(fileName, sprite, true); }
+void LoadBumpTexture(const RtString& fileName, int32_t sprite) {
+    LoadSpriteFile("LoadBumpTexture", fileName, sprite, true);
+}
 
 int32_t GenSprite() {
     if (display == nullptr) return -1;

@@ -285,6 +285,9 @@ bool LoadDddPart(const std::string& name, int32_t autoNormalMode, MeshObjectX& p
     ClearPart(part);
     std::string resolved;
     std::vector<uint8_t> bytes;
-    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) return false;
+    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), "file not found");
+        return false;
+    }
     return ReadDddPart(bytes.data(), bytes.size(), name, autoNormalMode, part);
 }

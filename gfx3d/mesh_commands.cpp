@@ -11,6 +11,7 @@
 #include "files/file_stream.h"
 #include "files/media_pack.h"
 #include "quendar/mesh3d.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -89,8 +90,10 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     const std::string name = fileName.data != nullptr ? fileName.data : "";
     std::string resolved;
     std::vector<uint8_t> bytes;
-    // A file that cannot be opened fails without a message.
-    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) return;
+    if (ResolveMediaName(name.c_str(), resolved) == 0 || !ReadWholeFile(resolved.c_str(), bytes)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), "file not found");
+        return;
+    }
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), ";DDW", 4) == 0) {
         const uint32_t colourKey = scene3D->display != nullptr ? scene3D->display->spriteColourKey : 0xFFFFFFFFu;
         LoadWorldFile(name, bytes.data(), bytes.size(), scene3D->autoNormalMode, colourKey, *entry);
@@ -98,7 +101,10 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     }
     MeshObjectX* part = entry->parts.AddDefault();
     if (part == nullptr) return;
-    if (!ReadDddPart(bytes.data(), bytes.size(), name, scene3D->autoNormalMode, *part)) return;
+    if (!ReadDddPart(bytes.data(), bytes.size(), name, scene3D->autoNormalMode, *part)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), "not a .ddd mesh or world file the engine can read");
+        return;
+    }
     if (!part->Build()) {
         ClearPart(*part);
         return;
