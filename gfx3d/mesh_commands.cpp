@@ -101,10 +101,8 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     }
     MeshObjectX* part = entry->parts.AddDefault();
     if (part == nullptr) return;
-    if (!ReadDddPart(bytes.data(), bytes.size(), name, scene3D->autoNormalMode, *part)) {
-        ReportLoadFailure("LoadObject3D", name.c_str(), "not a .ddd mesh or world file the engine can read");
-        return;
-    }
+    // A file that does not read logs its own lines, with its name.
+    if (!ReadDddPart(bytes.data(), bytes.size(), name, scene3D->autoNormalMode, *part)) return;
     if (!part->Build()) {
         ClearPart(*part);
         return;

@@ -21,8 +21,7 @@ bool StartVideo() {
     // it through SDL_VIDEODRIVER.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-    bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
-                                           SDL_strcmp(driver, "evdev") == 0);
+    bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && (chosen == nullptr || *chosen == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         SDL_SetError("%s", kNoDisplay);
