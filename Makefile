@@ -19,6 +19,8 @@ build: configure
 
 # Builds the game (nothing else) and runs it in a window on the current display.
 play: configure
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "play: no display: set DISPLAY (or run make play from a desktop session) to see the game" >&2; exit 1; fi
 	cmake --build $(BUILD) -j$(JOBS) --target HopTrail_1
 	scripts/play $(BUILD)
 

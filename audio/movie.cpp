@@ -11,6 +11,7 @@
 #include "platform/movie_player.h"
 #include "platform/window.h"
 #include "quendar/music.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -40,12 +41,18 @@ void FitIntoWindow(platform::MoviePlayer& movie, platform::Window& window) {
 
 int32_t PlayMovie(const RtString& name, int32_t loop) {
     std::string resolved;
-    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) return kCannotPlay;
+    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) {
+        ReportLoadFailure("PlayMovie", name.c_str(), "file not found");
+        return kCannotPlay;
+    }
     platform::Window* window = audioHost.window != nullptr ? audioHost.window() : nullptr;
     if (window == nullptr || !window->IsOpen()) return kCannotPlay;
     platform::AudioDevice* audio = soundDevice != nullptr ? soundDevice->audio : nullptr;
     platform::MoviePlayer movie;
-    if (!movie.Open(resolved, *window, audio)) return kCannotPlay;
+    if (!movie.Open(resolved, *window, audio)) {
+        ReportLoadFailure("PlayMovie", name.c_str(), "neither a picture nor a sound track that can be decoded");
+        return kCannotPlay;
+    }
     double end = movie.Start() + movie.Length();
     FitIntoWindow(movie, *window);
 

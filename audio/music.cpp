@@ -12,6 +12,7 @@
 #include "platform/music_player.h"
 #include "quendar/music.h"
 #include "quendar/services.h"
+#include "runtime/error_log.h"
 
 MusicState musicState;
 
@@ -44,7 +45,10 @@ void PlayMusic(const RtString& name, int32_t loop) {
     CloseMusicPlayer();
 
     std::string resolved;
-    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) return;
+    if (ResolvePlaybackMediaName(name.c_str(), resolved) == 0) {
+        ReportLoadFailure("PlayMusic", name.c_str(), "file not found");
+        return;
+    }
     musicState.name = resolved.c_str();
 
     // The mouse goes into its hidden mode while the player is made, and afterwards gets
@@ -52,7 +56,12 @@ void PlayMusic(const RtString& name, int32_t loop) {
     bool mouseState = audioHost.hideMouse != nullptr && audioHost.hideMouse();
     musicState.player = new platform::MusicPlayer();
     // A file that cannot be decoded still gets its player, which plays nothing.
-    if (musicState.player->Open(resolved)) FindMidiLength(*musicState.player, resolved);
+    std::string error;
+    if (musicState.player->Open(resolved, &error)) {
+        FindMidiLength(*musicState.player, resolved);
+    } else {
+        ReportLoadFailure("PlayMusic", name.c_str(), error.empty() ? "the music cannot be decoded" : error);
+    }
     double length = LoopLength();
     musicState.loopEnd = loop != 0 ? GetMilliseconds() + length : 0;
     musicState.player->SeekToStart();

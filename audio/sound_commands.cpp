@@ -4,7 +4,10 @@
 
 #include "files/media_pack.h"
 #include "audio/sound_device.h"
+#include "quendar/runtime_errors.h"
 #include "quendar/sound.h"
+#include "runtime/error_log.h"
+#include "runtime/error_record.h"
 
 namespace {
 
@@ -27,8 +30,14 @@ int32_t GenSound() {
 }
 
 void LoadSound(const RtString& name, int32_t slot, int32_t copies) {
-    if (soundSlots == nullptr || slot < 0) return;
-    soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, name.c_str(), copies);
+    std::string cause = "no audio device";
+    if (soundSlots != nullptr && slot < 0) cause = "sound number " + std::to_string(slot) + " is below 0";
+    if (soundSlots != nullptr && slot >= 0) {
+        if (soundSlots[std::min(slot, kLastSlot)].Load(soundDevice, name.c_str(), copies, &cause)) return;
+    }
+    // A sound that did not load records "no such file", as a picture that did not does.
+    ReportLoadFailure("LoadSound", name.c_str(), cause);
+    RecordNoSuchFile();
 }
 
 int32_t PlaySound(int32_t slot, double pan, double volume) {

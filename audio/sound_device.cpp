@@ -30,15 +30,24 @@ void SoundDevice::Release() {
 
 bool SoundSlot::HasSound() const { return device != nullptr && device->audio != nullptr && copyCount > 0; }
 
-bool SoundSlot::Load(SoundDevice* soundDevice, const char* fileName, int32_t copies) {
+bool SoundSlot::Load(SoundDevice* soundDevice, const char* fileName, int32_t copies, std::string* cause) {
+    std::string why;
+    if (cause == nullptr) cause = &why;
     Release();
     copies = std::clamp(copies, 1, kMaxCopies);
     device = soundDevice;
-    if (device == nullptr || device->audio == nullptr) return false;
+    if (device == nullptr || device->audio == nullptr) {
+        *cause = "no audio device";
+        return false;
+    }
     WavSound wav;
     {
         std::vector<uint8_t> bytes;
-        if (!ReadMediaFile(fileName, bytes) || !ReadWav(bytes, wav)) return false;
+        if (!ReadMediaFile(fileName, bytes)) {
+            *cause = "file not found";
+            return false;
+        }
+        if (!ReadWav(bytes, wav, *cause)) return false;
     }
     platform::PcmFormat format;
     format.channels = wav.channels > 1 ? 2 : 1;
@@ -49,6 +58,7 @@ bool SoundSlot::Load(SoundDevice* soundDevice, const char* fileName, int32_t cop
     buffers[0] = audio.CreateStaticBuffer(format, std::move(wav.samples));
     if (buffers[0] == nullptr) {
         device = nullptr;
+        *cause = "the audio device refused a buffer for the sound";
         return false;
     }
     for (int32_t copy = 1; copy < copies; ++copy) buffers[copy] = audio.DuplicateBuffer(buffers[0]);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 class AudioDevice;
@@ -39,8 +40,9 @@ struct SoundSlot {
     platform::AudioBuffer* buffers[kMaxCopies] = {};
 
     // Replaces the slot's sound with a WAV file (read through ReadMediaFile: a disk,
-    // memory or packed file) in copies buffers, clamped to 1..4; false, and the slot empty, on failure.
-    bool Load(SoundDevice* soundDevice, const char* fileName, int32_t copies);
+    // memory or packed file) in copies buffers, clamped to 1..4; false, and the slot empty,
+    // on failure, with the reason in cause when one is given.
+    bool Load(SoundDevice* soundDevice, const char* fileName, int32_t copies, std::string* cause = nullptr);
     // Plays a copy (see PlaySound); the index of the copy, or -1.
     int32_t Play(int32_t panHundredths, int32_t volumePercent);
     bool IsPlaying(int32_t index) const;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct WavSound {
@@ -20,3 +21,5 @@ struct WavSound {
 
 // Reads a WAV file's bytes; false (sound unspecified) when they are not a playable WAV.
 bool ReadWav(const std::vector<uint8_t>& bytes, WavSound& sound);
+// The same; when it fails, cause says why in words for the error log.
+bool ReadWav(const std::vector<uint8_t>& bytes, WavSound& sound, std::string& cause);

@@ -287,21 +287,10 @@ private:
     }
 
     void EmitFunctionTable() {
-        Raw("// The program's quit hook: reports a runtime error, then runs the program's own.");
+        Raw("// The program's source files by module number, named in runtime error lines.");
         Raw("const char* const qndc_sourceFiles[] = {");
         for (int i = 0; i < sources_.Count(); ++i) Raw("    " + Quote(sources_.File(i).path) + ",");
         Raw("};");
-        Raw("void qndc_OnQuit() {");
-        Raw("    if (!qndc_programEnded && runtimeErrors.errorNumber != 0 &&");
-        Raw("        runtimeErrors.errorLine == runtimeErrors.currentLine) {");
-        Raw("        int32_t module = currentModule >= 0 && currentModule < " + std::to_string(sources_.Count()) +
-            " ? currentModule : 0;");
-        Raw("        std::fprintf(stderr, \"%s:%d: runtime error %s\\n\", qndc_sourceFiles[module],");
-        Raw("                     static_cast<int>(runtimeErrors.errorLine), ErrorText().data);");
-        Raw("        std::fflush(stderr);");
-        Raw("    }");
-        if (checked_.quitHook) Raw("    " + checked_.quitHook->cppName + "();");
-        Raw("}");
         Raw("");
         Raw("// Every function without parameters, for CallByName.");
         Raw("const FunctionEntry qndc_functionTable[] = {");
@@ -312,7 +301,12 @@ private:
             else
                 Raw("    {[] { " + f->cppName + "(); }, " + Quote(f->name) + "},");
         }
-        Raw("    {qndc_OnQuit, \"QND_ON_QUIT\"},");
+        if (const FunctionDecl* hook = checked_.quitHook) {
+            if (hook->result.base == BaseType::Void)
+                Raw("    {" + hook->cppName + ", \"QND_ON_QUIT\"},");
+            else
+                Raw("    {[] { " + hook->cppName + "(); }, \"QND_ON_QUIT\"},");
+        }
         Raw("    {nullptr, nullptr},");
         Raw("};");
         Raw("");
@@ -321,6 +315,7 @@ private:
     void EmitSettings() {
         Raw("void qndc_Settings() {");
         Raw("    SetFunctionTable(qndc_functionTable);");
+        Raw("    SetSourceFiles(qndc_sourceFiles, " + std::to_string(sources_.Count()) + ");");
         bool named = false;
         for (const auto& setting : checked_.settings)
             if (setting.first == "programName") named = true;

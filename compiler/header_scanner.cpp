@@ -452,6 +452,7 @@ const std::vector<std::pair<std::string, std::string>>& ReachedOtherwise() {
         {"ProjectSettings", "made by the compiler from the SETTINGS block"},
         {"GameMain", "made by the compiler from the top-level statements"},
         {"SetFunctionTable", "made by the compiler from the program's functions"},
+        {"SetSourceFiles", "made by the compiler from the program's source files"},
         {"RestoreData", "the RESTORE statement"},
         {"ReadData", "the READ statement"},
         {"FindFunction", "answers a machine address, which the language has no type for; CallByName calls by name"},

@@ -26,7 +26,8 @@ constexpr int32_t kLinePiece = 64;
 constexpr int32_t kCopyBlock = 4096;
 
 FileStream& Channel(int32_t channel) {
-    if (channel < 0 || channel >= kFileChannelCount) RaiseRuntimeError(kErrorOutOfMemory);
+    if (channel < 0 || channel >= kFileChannelCount)
+        RaiseRuntimeError(kErrorOutOfMemory, RtString("file channel ") + RtString(channel) + " is not 0 to 7");
     return fileChannels[channel];
 }
 
@@ -35,7 +36,9 @@ FileStream& Channel(int32_t channel) {
 uint64_t ReadBits(int32_t channel, int32_t width) {
     FileStream& stream = Channel(channel);
     uint8_t bytes[8] = {};
-    if (!stream.Read(bytes, width)) RaiseRuntimeError(kErrorNoSuchFile);
+    if (!stream.Read(bytes, width))
+        RaiseRuntimeError(kErrorNoSuchFile,
+                          RtString("file channel ") + RtString(channel) + ": not open, or read past its end");
     uint64_t bits = 0;
     for (int32_t i = width - 1; i >= 0; --i) bits = bits << 8 | bytes[i];
     return bits;
@@ -43,7 +46,9 @@ uint64_t ReadBits(int32_t channel, int32_t width) {
 
 void WriteBytes(int32_t channel, const void* bytes, int32_t count) {
     FileStream& stream = Channel(channel);
-    if (stream.handle == 0 || !stream.Write(bytes, count)) RaiseRuntimeError(kErrorNoSuchFile);
+    if (stream.handle == 0 || !stream.Write(bytes, count))
+        RaiseRuntimeError(kErrorNoSuchFile, RtString("file channel ") + RtString(channel) +
+                                                ": not open for writing, or the write failed");
 }
 
 void WriteBits(int32_t channel, uint64_t bits, int32_t width) {

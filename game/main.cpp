@@ -40,7 +40,8 @@ void GameMain() {
 
     InitTileMap(map, tileSprites);
     loadResult = LoadMap(map, "Media/maps/map01.map");
-    if (loadResult == 0) return;
+    // Without its map there is no game: say so, and end as a failure.
+    if (loadResult == 0) RaiseRuntimeError(kErrorNoSuchFile, "the map Media/maps/map01.map is missing or cannot be opened");
     InitPlayer(player, playerSprites, map);
     for (;;) {
         UpdatePlayer(player);

@@ -12,6 +12,7 @@
 #include "quendar/runtime_errors.h"
 #include "runtime/error_record.h"
 #include "quendar/screens.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -90,11 +91,19 @@ int32_t SetBackgroundFromImage(OpenGLRuduviro& context, int32_t background, cons
     return 1;
 }
 
-int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const char* fileName) {
-    if (!IsBackgroundNumber(background)) return 0;
+int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const char* fileName, std::string& cause) {
+    if (!IsBackgroundNumber(background)) {
+        cause = "background number " + std::to_string(background) + " is not 0 to " + std::to_string(kBackgroundCount - 1);
+        return 0;
+    }
     DecodedImage image;
-    if (!LoadImageFile(fileName, kNoColourKey, image)) return 0;
-    return SetBackgroundFromImage(context, background, image);
+    if (!LoadImageFile(fileName, kNoColourKey, image, cause)) return 0;
+    if (SetBackgroundFromImage(context, background, image) == 0) {
+        cause = "a picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " pixels is more than 8 x 8 tiles";
+        return 0;
+    }
+    return 1;
 }
 
 void UseScreenAsBackground(OpenGLRuduviro& context, int32_t background) {
@@ -179,16 +188,23 @@ void ReleaseAllBackgrounds(OpenGLRuduviro& context) {
 }
 
 int32_t LoadBackground(int32_t background, const RtString& fileName) {
-    if (display == nullptr || !IsBackgroundNumber(background)) return 0;
-    return LoadBackgroundFile(*display, background, fileName.c_str());
+    if (display == nullptr) return 0;
+    std::string cause;
+    if (LoadBackgroundFile(*display, background, fileName.c_str(), cause) == 0) {
+        ReportLoadFailure("LoadBackground", fileName.c_str(), cause);
+        return 0;
+    }
+    return 1;
 }
 
 void LoadBmp(const RtString& fileName) {
     if (display == nullptr) return;
-    if (LoadBackgroundFile(*display, 0, fileName.c_str()) != 0) {
+    std::string cause;
+    if (LoadBackgroundFile(*display, 0, fileName.c_str(), cause) != 0) {
         DrawBackground(*display, 0);
         return;
     }
+    ReportLoadFailure("LoadBmp", fileName.c_str(), cause);
     RecordNoSuchFile();
     FreeBackground(*display, 0);
     display->ClearWithColour(0);

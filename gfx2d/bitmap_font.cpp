@@ -19,6 +19,7 @@
 #include "files/media_pack.h"
 #include "quendar/fonts.h"
 #include "quendar/runtime_errors.h"
+#include "runtime/error_log.h"
 #include "runtime/error_record.h"
 
 namespace {
@@ -153,10 +154,16 @@ void LoadFont(const RtString& fileName, int32_t font) {
     }
     font = ClampFont(font);
     display->currentFont = font;
+    std::string cause;
     DecodedImage image;
-    if (!LoadImageFile(fileName.c_str(), display->fontColourKey, image) ||
-        SetSpriteFromImage(*display, FontSprite(font), image, false) == 0) {
+    bool loaded = LoadImageFile(fileName.c_str(), display->fontColourKey, image, cause);
+    if (loaded && SetSpriteFromImage(*display, FontSprite(font), image, false) == 0) {
+        loaded = false;
+        cause = "the picture could not be made into a texture";
+    }
+    if (!loaded) {
         // A font that cannot be loaded still prints: with the built-in glyphs.
+        ReportLoadFailure("LoadFont", fileName.c_str(), cause);
         RecordNoSuchFile();
         MakeBuiltinFont(*display, font);
     }

@@ -14,12 +14,22 @@ bool DecodedImage::Resize(int64_t newWidth, int64_t newHeight) {
 }
 
 bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image) {
+    std::string cause;
+    return LoadImageFile(name, colourKey, image, cause);
+}
+
+bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image, std::string& cause) {
     std::vector<uint8_t> bytes;
     if (!ReadMediaFile(name, bytes)) {
         image.Clear();
+        cause = MediaFileExists(name) ? "the file could not be read" : "file not found";
         return false;
     }
-    return ReadBmpImage(bytes.data(), bytes.size(), colourKey, image) ||
-           ReadPngImage(name, bytes.data(), bytes.size(), colourKey, image) ||
-           ReadJpegImage(bytes.data(), bytes.size(), image);
+    ForgetPictureFailures();
+    if (ReadBmpImage(bytes.data(), bytes.size(), colourKey, image) ||
+        ReadPngImage(name, bytes.data(), bytes.size(), colourKey, image) ||
+        ReadJpegImage(bytes.data(), bytes.size(), image))
+        return true;
+    cause = PictureFailureCause(bytes.data(), bytes.size());
+    return false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Pixels as R, G, B, A bytes, rows from the top of the picture down. The buffer's
@@ -45,3 +46,13 @@ bool ReadJpegImage(const uint8_t* bytes, size_t size, DecodedImage& image);
 // Reads the file (a disk or memory file, else from the media pack) and tries BMP, PNG
 // and JPEG in that order: the content decides, not the name.
 bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image);
+// The same; when it fails, cause says why in words for the error log ("file not found",
+// "PNG: CRC error", "picture of 20000 x 40 pixels exceeds 16384").
+bool LoadImageFile(const char* name, uint32_t colourKey, DecodedImage& image, std::string& cause);
+
+// The PNG and JPEG decoders keep their library's last message here for the cause.
+void NotePngFailure(const char* message);
+void NoteJpegFailure(const char* message);
+void ForgetPictureFailures();
+// Why the decoders refused these bytes.
+std::string PictureFailureCause(const uint8_t* bytes, size_t size);

@@ -30,12 +30,18 @@ struct JpegErrorManager {
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+    char message[JMSG_LENGTH_MAX];
+    cinfo->err->format_message(cinfo, message);
+    NoteJpegFailure(message);
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
 void OnJpegMessage(j_common_ptr cinfo, int level) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level < 0 && errors->standard.msg_code == JWRN_JPEG_EOF) longjmp(errors->jump, 1);
+    if (level < 0 && errors->standard.msg_code == JWRN_JPEG_EOF) {
+        NoteJpegFailure("the file ends before the picture does");
+        longjmp(errors->jump, 1);
+    }
     errors->standardEmit(cinfo, level);
 }
 

@@ -26,7 +26,10 @@ void ReadFromSource(png_structp png, png_bytep destination, png_size_t count) {
     source->position += count;
 }
 
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    NotePngFailure(message);
+    png_longjmp(png, 1);
+}
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Decodes into rows (rowBytes per row) and reports the layout after libpng's
@@ -55,12 +58,14 @@ bool DecodeRows(png_structp png, png_infop info, PngSource* source, const char* 
     if (bitDepth != 8) {
         std::printf("File %s has bit depth %d.\n", name, bitDepth);
         std::printf("Only bit depth of 8 is supported.");
+        NotePngFailure("only a bit depth of 8 is supported");
         std::fflush(stdout);
         return false;
     }
     if (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGBA) {
         std::printf("File %s has unsupported color type.\n", name);
         std::printf("Types GRAY, RGB and RGB_ALPHA are supported.");
+        NotePngFailure("only the colour types GRAY, RGB and RGB_ALPHA are supported");
         std::fflush(stdout);
         return false;
     }

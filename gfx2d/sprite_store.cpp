@@ -7,12 +7,15 @@
 #include "files/media_pack.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/sprites.h"
+#include "runtime/error_log.h"
 #include "runtime/error_record.h"
 
 namespace {
 
-void LoadSpriteFile(const RtString& fileName, int32_t number, bool makeNormalMap) {
+void LoadSpriteFile(const char* command, const RtString& fileName, int32_t number, bool makeNormalMap) {
     if (display == nullptr || !IsSpriteNumber(number)) {
+        if (display != nullptr)
+            ReportLoadFailure(command, fileName.c_str(), "sprite number " + std::to_string(number) + " is not 0 to 65535");
         RecordNoSuchFile();
         return;
     }
@@ -20,9 +23,15 @@ void LoadSpriteFile(const RtString& fileName, int32_t number, bool makeNormalMap
     // Names are cut to 1023 bytes, as the engine's name buffers are.
     std::string name = fileName.c_str();
     if (name.size() > 1023) name.resize(1023);
+    std::string cause;
     DecodedImage image;
-    if (!LoadImageFile(name.c_str(), display->spriteColourKey, image) ||
-        SetSpriteFromImage(*display, number, image, makeNormalMap) == 0) {
+    bool loaded = LoadImageFile(name.c_str(), display->spriteColourKey, image, cause);
+    if (loaded && SetSpriteFromImage(*display, number, image, makeNormalMap) == 0) {
+        loaded = false;
+        cause = "the picture could not be made into a texture";
+    }
+    if (!loaded) {
+        ReportLoadFailure(command, fileName.c_str(), cause);
         RecordNoSuchFile();
     }
 }
@@ -85,9 +94,11 @@ void SetTransparency(int32_t colour) {
     display->fontColourKey = static_cast<uint32_t>(colour);
 }
 
-void LoadSprite(const RtString& fileName, int32_t sprite) { LoadSpriteFile(fileName, sprite, false); }
+void LoadSprite(const RtString& fileName, int32_t sprite) { LoadSpriteFile("LoadSprite", fileName, sprite, false); }
 
-void LoadBumpTexture(const RtString& fileName, int32_t sprite) { LoadSpriteFile(fileName, sprite, true); }
+void LoadBumpTexture(const RtString& fileName, int32_t sprite) {
+    LoadSpriteFile("LoadBumpTexture", fileName, sprite, true);
+}
 
 int32_t GenSprite() {
     if (display == nullptr) return -1;

@@ -284,6 +284,9 @@ bool ReadDddPart(const uint8_t* bytes, size_t size, const std::string& logName, 
 bool LoadDddPart(const std::string& name, int32_t autoNormalMode, MeshObjectX& part) {
     ClearPart(part);
     std::vector<uint8_t> bytes;
-    if (!ReadMediaFile(name.c_str(), bytes)) return false;
+    if (!ReadMediaFile(name.c_str(), bytes)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), "file not found");
+        return false;
+    }
     return ReadDddPart(bytes.data(), bytes.size(), name, autoNormalMode, part);
 }

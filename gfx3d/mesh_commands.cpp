@@ -11,6 +11,7 @@
 #include "files/file_stream.h"
 #include "files/media_pack.h"
 #include "quendar/mesh3d.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -88,8 +89,10 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     ClearEntry(object, *entry);
     const std::string name = fileName.data != nullptr ? fileName.data : "";
     std::vector<uint8_t> bytes;
-    // A file that cannot be opened fails without a message.
-    if (!ReadMediaFile(name.c_str(), bytes)) return;
+    if (!ReadMediaFile(name.c_str(), bytes)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), "file not found");
+        return;
+    }
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), ";DDW", 4) == 0) {
         const uint32_t colourKey = scene3D->display != nullptr ? scene3D->display->spriteColourKey : 0xFFFFFFFFu;
         LoadWorldFile(name, bytes.data(), bytes.size(), scene3D->autoNormalMode, colourKey, *entry);
@@ -97,6 +100,7 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
     }
     MeshObjectX* part = entry->parts.AddDefault();
     if (part == nullptr) return;
+    // A file that does not read logs its own lines, with its name.
     if (!ReadDddPart(bytes.data(), bytes.size(), name, scene3D->autoNormalMode, *part)) return;
     if (!part->Build()) {
         ClearPart(*part);

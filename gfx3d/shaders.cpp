@@ -2,10 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <string>
 #include <vector>
 
 #include "gfx2d/gl_extensions.h"
 #include "files/media_pack.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ void ReportInfoLog(GLhandleARB object, ShaderMessageCallback report) {
 // cannot be read.
 bool ReadStageSource(const char* name, std::vector<uint8_t>& source) {
     if (name == nullptr || name[0] == 0) return false;
-    if (!ReadMediaFile(name, source)) return false;
+    if (!ReadMediaFile(name, source)) {
+        ReportLoadFailure("LoadShader3D", name, "file not found");
+        return false;
+    }
     source.push_back(0);
     return true;
 }
@@ -98,12 +103,14 @@ bool LoadShader(Ruduviro3D& scene, int32_t slot, const char* vertexFile, const c
         GLhandleARB object = 0;
         failed = !CompileStage(GL_VERTEX_SHADER_ARB, source, "vertex shader failed", report, object);
         target.vertexShader = object;
+        if (failed) ReportLoadFailure("LoadShader3D", vertexFile, "the vertex shader does not compile");
     }
     if (!failed && ReadStageSource(fragmentFile, source)) {
         anyStage = true;
         GLhandleARB object = 0;
         failed = !CompileStage(GL_FRAGMENT_SHADER_ARB, source, "fragment shader failed", report, object);
         target.fragmentShader = object;
+        if (failed) ReportLoadFailure("LoadShader3D", fragmentFile, "the fragment shader does not compile");
     }
     if (!failed && anyStage) {
         const GLhandleARB program = glext::glCreateProgramObjectARB();
@@ -117,6 +124,8 @@ bool LoadShader(Ruduviro3D& scene, int32_t slot, const char* vertexFile, const c
             glext::glLinkProgramARB(program);
             if (!IsLinked(program)) {
                 ReportInfoLog(program, report);
+                ReportLoadFailure("LoadShader3D", vertexFile != nullptr && vertexFile[0] != 0 ? vertexFile : fragmentFile,
+                                  "the shaders do not link");
                 Report(report, "link shader failed");
                 failed = true;
             }

@@ -20,6 +20,7 @@
 #include "gfx2d/sprite_store.h"
 #include "gfx3d/ddd_format.h"
 #include "files/media_pack.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -81,8 +82,12 @@ void ParseLine(std::string_view line, std::string& section, WorldSettings& setti
 // The texture of a world file: decoded by the sprite store's loaders, uploaded as one
 // texture; 0 when the file cannot be read.
 uint32_t LoadWorldTexture(const std::string& name, uint32_t colourKey) {
+    std::string cause;
     DecodedImage image;
-    if (!LoadImageFile(name.c_str(), colourKey, image)) return 0;
+    if (!LoadImageFile(name.c_str(), colourKey, image, cause)) {
+        ReportLoadFailure("LoadObject3D", name.c_str(), cause);
+        return 0;
+    }
     uint32_t texture = 0;
     if (!UploadTexture(image, 0, 0, 0, 0, false, false, texture, nullptr)) return 0;
     return texture;

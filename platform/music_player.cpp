@@ -40,10 +40,11 @@ MusicPlayer::MusicPlayer() : state_(std::make_unique<State>()) {}
 
 MusicPlayer::~MusicPlayer() { Close(); }
 
-bool MusicPlayer::Open(const std::string& path) {
+bool MusicPlayer::Open(const std::string& path, std::string* error) {
     Close();
     // Mix_LoadMUS itself refuses when no device is open.
     state_->music = Mix_LoadMUS(path.c_str());
+    if (state_->music == nullptr && error != nullptr) *error = Mix_GetError();
     return state_->music != nullptr;
 }
 

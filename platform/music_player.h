@@ -25,8 +25,9 @@ public:
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     // Opens a music file on the open audio device; false when there is no device or the
-    // file cannot be decoded. A player that did not open plays nothing.
-    bool Open(const std::string& path);
+    // file cannot be decoded (with the decoder's reason in error when one is given). A
+    // player that did not open plays nothing.
+    bool Open(const std::string& path, std::string* error = nullptr);
     // Stops the music and frees it.
     void Close();
     bool IsOpen() const;

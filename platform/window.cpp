@@ -9,11 +9,25 @@
 
 namespace platform {
 
+const char kNoDisplay[] = "no display: set DISPLAY or run inside a virtual display";
+
 bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     // Joysticks and haptics are started by the input layer when it needs them.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Without a display SDL falls back to a driver that shows nothing, and the program
+    // would run unseen and never end. Such a driver is used only when the user chose
+    // it through SDL_VIDEODRIVER.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && (chosen == nullptr || *chosen == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_SetError("%s", kNoDisplay);
+        return false;
+    }
+    return true;
 }
 
 int DesktopColourBits() {
@@ -50,6 +64,7 @@ bool Window::Create(const std::string& title, int width, int height, int samples
             SDL_Delay(100);
         }
         if (TryCreate(title, width, height, samples)) return true;
+        if (noDisplay_) break;
     }
     return false;
 }
@@ -57,7 +72,9 @@ bool Window::Create(const std::string& title, int width, int height, int samples
 bool Window::TryCreate(const std::string& title, int width, int height, int samples) {
     Destroy();
     if (!StartVideo()) {
-        lastError_ = std::string("the window system did not start: ") + SDL_GetError();
+        // No display is not a moment's refusal: asking again will not help.
+        noDisplay_ = SDL_strcmp(SDL_GetError(), kNoDisplay) == 0;
+        lastError_ = noDisplay_ ? kNoDisplay : std::string("the window system did not start: ") + SDL_GetError();
         return false;
     }
     SDL_GL_ResetAttributes();

@@ -63,6 +63,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::string lastError_;
+    bool noDisplay_ = false;
 };
 
 // Messages of the window, as the window procedure sees them.

@@ -9,7 +9,8 @@
 //
 // Every way out (a close request, Escape, Alt+F4, END, a runtime error, the main
 // function returning) meets in EndProgram, whose handler here shuts the engine down in
-// the reverse order of start-up and leaves the process with exit code 0.
+// the reverse order of start-up and leaves the process: with exit code 0, or 1 after a
+// runtime error.
 #include "program/lifecycle.h"
 
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "quendar/music.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/services.h"
+#include "runtime/end_hook.h"
 #include "runtime/error_log.h"
 
 
@@ -186,7 +188,7 @@ void ShutdownEngine() {
 
 void EndRunningProgram() {
     // A quit hook or a shutdown step that ends the program again leaves at once.
-    if (ending) platform::ExitProcess(0);
+    if (ending) platform::ExitProcess(TakeProgramExitCode());
     ending = true;
     if (projectSettings.debugMode != 0) {
         char line[32];
@@ -199,7 +201,7 @@ void EndRunningProgram() {
         }
     }
     ShutdownEngine();
-    platform::ExitProcess(0);
+    platform::ExitProcess(TakeProgramExitCode());
 }
 
 void FrameEnd(ProgramFunction hook) {

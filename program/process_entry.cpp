@@ -8,14 +8,20 @@
 #include "quendar/lifecycle.h"
 #include "quendar/runtime_errors.h"
 #include "program/lifecycle.h"
+#include "runtime/end_hook.h"
+#include "runtime/error_log.h"
 
 void ProcessEntry(bool showWindow) {
     SetCommandLine(platform::CommandLine().c_str());
     ProjectSettings();
     if (!StartEngine(showWindow)) {
-        std::fprintf(stderr, "%s: the window with its OpenGL context could not be created: %s\n",
-                     projectSettings.programName.data,
-                     display != nullptr ? display->window.LastError().c_str() : "no display");
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s: the window with its OpenGL context could not be created: %s",
+                      projectSettings.programName.data,
+                      display != nullptr ? display->window.LastError().c_str() : "no display");
+        std::fprintf(stderr, "%s\n", line);
+        AppendErrorLog(line);
+        SetProgramExitCode(1);
         EndProgram();
     }
     runtimeErrors = {0, 0, 0};

@@ -1,5 +1,6 @@
 #include "runtime/error_log.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -21,3 +22,10 @@ void AppendErrorLog(const char* text) {
 }
 
 void DeleteErrorLog() { platform::DeleteFile(ErrorLogPath()); }
+
+void ReportLoadFailure(const char* command, const char* fileName, const std::string& cause) {
+    std::string line = std::string(command) + ": " + (fileName != nullptr ? fileName : "") + ": " + cause;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    AppendErrorLog(line.c_str());
+}

@@ -151,7 +151,7 @@ void RestoreData(const DataList* list) {
 namespace {
 const DataItem& NextDataItem() {
     if (state.dataList == nullptr || state.dataList->items == nullptr || state.dataIndex >= state.dataList->count)
-        RaiseRuntimeError(kErrorOutOfData);
+        RaiseRuntimeError(kErrorOutOfData, "READ past the last DATA item");
     return state.dataList->items[state.dataIndex++];
 }
 }  // namespace
@@ -213,7 +213,7 @@ void AssertValue(int32_t value) {
     line += value;
     line += "\n";
     DebugOutput(line);
-    RaiseRuntimeError(kErrorAssertion);
+    RaiseRuntimeError(kErrorAssertion, "assertion failed");
 }
 
 // Console. A process here always has its standard streams, so opening one is a no-op.

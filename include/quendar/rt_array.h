@@ -47,8 +47,9 @@ struct InlineBuffer<T, 0> {
     T* get() { return nullptr; }
 };
 
-// Out of line so the inlined element check stays small.
-[[noreturn]] void RaiseOutOfBounds();
+// Out of line so the inlined element check stays small. dimension is 1..4, or 0 when
+// the array has no storage at all.
+[[noreturn]] void RaiseOutOfBounds(int32_t dimension, int32_t index, int32_t size);
 [[noreturn]] void RaiseOutOfMemory();
 [[noreturn]] void RaiseAppendToMultiDim();
 
@@ -108,12 +109,12 @@ public:
     // The element check, then the element. Only the first index wraps once from the end.
     T& At(int32_t i1, int32_t i2 = 0, int32_t i3 = 0, int32_t i4 = 0) {
         if (i1 < 0) i1 += size1;
-        if ((i1 | i2 | i3 | i4) < 0 || data == nullptr) rt_detail::RaiseOutOfBounds();
-        if (i1 >= size1) rt_detail::RaiseOutOfBounds();
+        if ((i1 | i2 | i3 | i4) < 0 || data == nullptr) FailCheck(i1, i2, i3, i4);
+        if (i1 >= size1) FailCheck(i1, i2, i3, i4);
         // A dimension that was not given only has index 0.
-        if (i2 >= (size2 != 0 ? size2 : 1)) rt_detail::RaiseOutOfBounds();
-        if (i3 >= (size3 != 0 ? size3 : 1)) rt_detail::RaiseOutOfBounds();
-        if (i4 >= (size4 != 0 ? size4 : 1)) rt_detail::RaiseOutOfBounds();
+        if (i2 >= (size2 != 0 ? size2 : 1)) FailCheck(i1, i2, i3, i4);
+        if (i3 >= (size3 != 0 ? size3 : 1)) FailCheck(i1, i2, i3, i4);
+        if (i4 >= (size4 != 0 ? size4 : 1)) FailCheck(i1, i2, i3, i4);
         return data[i1 + static_cast<ptrdiff_t>(stride1) * i2 +
                     static_cast<ptrdiff_t>(stride12) * i3 +
                     static_cast<ptrdiff_t>(stride123) * i4];
@@ -175,6 +176,17 @@ public:
     int32_t Count() const { return ElementCount(size1, size2, size3, size4); }
 
 private:
+    // Error 9, naming the first index that failed the check as the program wrote it
+    // (i1 has been wrapped once when it was negative). Kept out of the inlined check.
+    [[noreturn, gnu::cold, gnu::noinline]] void FailCheck(int32_t i1, int32_t i2, int32_t i3, int32_t i4) const {
+        if (i1 < 0 || i1 >= size1) rt_detail::RaiseOutOfBounds(1, i1 < 0 ? i1 - size1 : i1, size1);
+        const int32_t indices[3] = {i2, i3, i4}, sizes[3] = {size2, size3, size4};
+        for (int32_t d = 0; d < 3; ++d)
+            if (indices[d] < 0 || indices[d] >= (sizes[d] != 0 ? sizes[d] : 1))
+                rt_detail::RaiseOutOfBounds(d + 2, indices[d], sizes[d]);
+        rt_detail::RaiseOutOfBounds(0, 0, 0);
+    }
+
     static int32_t Overlap(int32_t a, int32_t b) {
         int32_t ca = a > 0 ? a : 1, cb = b > 0 ? b : 1;
         return ca < cb ? ca : cb;

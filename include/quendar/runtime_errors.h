@@ -28,12 +28,19 @@ enum RuntimeErrorNumber : int32_t {
     kErrorAssertion = 21,
 };
 
-// Stores the number and the current line, then ends the program. Never returns.
+// Stores the number and the current line, writes one line saying so to standard error
+// and the error log ("runtime error 9 (out of bounds): index 7 of dimension 1, size 5,
+// line 42"), then ends the program with exit code 1. Never returns.
 [[noreturn]] void RaiseRuntimeError(double number);
+// The same, with words that say what went wrong in the line.
+[[noreturn]] void RaiseRuntimeError(double number, const RtString& detail);
 // Ends the program: every way out of a running program meets here. Never returns.
 [[noreturn]] void EndProgram();
 // Sets the line (and module) the program reports as current.
 void SetCurrentLine(int32_t module, int32_t line);
+// Names the program's source files by module number (the array must live as long as the
+// program), so that a runtime error line starts with "file:line:".
+void SetSourceFiles(const char* const* names, int32_t count);
 // Sets errorNumber to 0.
 void ClearError();
 // "%.4d %s" of errorNumber and its text, for example "0009 out of bounds".

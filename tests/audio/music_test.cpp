@@ -154,7 +154,9 @@ TEST_F(Music, RewindStopsAtTheStartAndStopCloses) {
 TEST_F(Music, AMissingFilePlaysNothingAndTheOldMusicStaysStopped) {
     PlayMusic(Fixture("tone2s.ogg").c_str(), 1);
     ASSERT_EQ(Mix_PlayingMusic(), 1);
+    testing::internal::CaptureStderr();
     PlayMusic("no-such-music.ogg", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PlayMusic: no-such-music.ogg: file not found\n");
     EXPECT_EQ(musicState.player, nullptr);
     EXPECT_EQ(musicState.loopEnd, 0);
     EXPECT_EQ(MusicPlaying(), 0);
@@ -172,7 +174,11 @@ TEST_F(Music, AMissingFilePlaysNothingAndTheOldMusicStaysStopped) {
 
 TEST_F(Music, AFileThatCannotBeDecodedGetsAPlayerThatPlaysNothing) {
     std::ofstream(folder() / "broken.ogg") << "OggS but not really a stream";
+    testing::internal::CaptureStderr();
     PlayMusic("broken.ogg", 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("PlayMusic: broken.ogg: ", 0), 0u) << said;
+    EXPECT_GT(said.size(), std::string("PlayMusic: broken.ogg: \n").size()) << "the decoder's reason";
     ASSERT_NE(musicState.player, nullptr);
     EXPECT_FALSE(musicState.player->IsOpen());
     EXPECT_EQ(MusicPlaying(), 0);

@@ -3,7 +3,10 @@
 // and running on without a device.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "files/media_pack.h"
+#include "quendar/runtime_errors.h"
 #include "sound_test_support.h"
 
 namespace soundtest {
@@ -106,6 +109,38 @@ TEST_F(SoundTest, AFileThatIsNotAPlayableWavLeavesTheSlotEmpty) {
         EXPECT_EQ(PlaySound(3, 0, 1), -1);
         EXPECT_EQ(GenSound(), 0);
     }
+}
+
+TEST_F(SoundTest, AFailedLoadRecordsNoSuchFileAndSaysWhy) {
+    Chunk format = FormatChunk(1, 22050, 2, 16);
+    Chunk data = DataChunk16(SquareWave(10, 1000));
+    struct Case {
+        const char* file;
+        std::optional<Bytes> bytes;  // none: the file is not there
+        const char* cause;
+    } cases[] = {
+        {"missing.wav", std::nullopt, "file not found"},
+        {"empty.wav", Bytes{}, "empty file"},
+        {"text.wav", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd', ' ', 'a', 't', ' ', 'a', 'l', 'l'},
+         "not a WAV sound (no RIFF/WAVE header)"},
+        {"twelve.wav", Wav({FormatChunk(1, 22050, 2, 12), data}),
+         "WAV: a format the device cannot play (channels 1, 22050 Hz, 12 bits, block 2)"},
+        {"nodata.wav", Wav({format, MakeChunk("fact", {0, 0, 0, 0})}), "WAV: no data chunk, or one longer than the file"},
+    };
+    for (const Case& c : cases) {
+        if (c.bytes) WriteBytes(c.file, *c.bytes);
+        ClearError();
+        testing::internal::CaptureStderr();
+        LoadSound(c.file, 5, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("LoadSound: ") + c.file + ": " + c.cause + "\n");
+        EXPECT_EQ(std::string(ErrorText().c_str()), "0003 no such file") << c.file;
+        EXPECT_EQ(PlaySound(5, 0, 1), -1) << c.file;
+    }
+    ClearError();
+    WriteBytes("good.wav", LongSound());
+    LoadSound("good.wav", 5, 1);
+    EXPECT_EQ(runtimeErrors.errorNumber, 0);
+    EXPECT_EQ(PlaySound(5, 0, 1), 5 * 256);
 }
 
 TEST_F(SoundTest, LoadsFromTheMediaPack) {

@@ -20,16 +20,20 @@
 
 class ProgramProcess {
 public:
-    // Runs program with the extra environment; its standard output goes to a file and
-    // its temporary folder (where the error log lives) is a fresh folder of its own.
+    // Runs program with the extra environment; its standard output and standard error go
+    // to files and its temporary folder (where the error log lives) is a fresh folder of
+    // its own.
     ProgramProcess(const std::string& program, const std::map<std::string, std::string>& environment) {
         char folder[] = "/tmp/quendar-run-XXXXXX";
         tempFolder_ = mkdtemp(folder);
         outputPath_ = tempFolder_ + "/stdout.txt";
+        errorOutputPath_ = tempFolder_ + "/stderr.txt";
         pid_ = fork();
         if (pid_ == 0) {
             int out = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
+            int errors = open(errorOutputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(errors, 2);
             setenv("TMPDIR", tempFolder_.c_str(), 1);
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -73,6 +77,7 @@ public:
 
     std::string ErrorLog() const { return ReadFile(tempFolder_ + "/ErrorLog.txt"); }
     std::string Output() const { return ReadFile(outputPath_); }
+    std::string ErrorOutput() const { return ReadFile(errorOutputPath_); }
 
     // The number of the last "frame N" line the program printed, -1 before the first.
     int LastFrame() const {
@@ -94,6 +99,7 @@ private:
     bool exited_ = false;
     std::string tempFolder_;
     std::string outputPath_;
+    std::string errorOutputPath_;
 };
 
 // The test's own connection to the X display.

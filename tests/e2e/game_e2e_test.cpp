@@ -441,14 +441,16 @@ private:
     fs::path folder_;
 };
 
-TEST_F(GameTest, WithoutItsMapTheGameEndsByItself) {
+TEST_F(GameTest, WithoutItsMapTheGameSaysWhyAndEndsAsAFailure) {
     GameCopy copy;
     fs::copy(kGameFolder / "HopTrail_1", copy.folder() / "HopTrail_1");
     fs::copy(kGameFolder / "Media", copy.folder() / "Media", fs::copy_options::recursive);
     fs::remove(copy.folder() / "Media/maps/map01.map");
     ProgramProcess game((copy.folder() / "HopTrail_1").string(), {});
-    EXPECT_EQ(game.WaitForExit(30), 0);
-    EXPECT_NE(game.ErrorLog().find(kShutdownLines), std::string::npos);
+    EXPECT_EQ(game.WaitForExit(30), 1);
+    const std::string why = "runtime error 3 (no such file): the map Media/maps/map01.map is missing or cannot be opened";
+    EXPECT_NE(game.ErrorLog().find(why + "\r\n" + kShutdownLines), std::string::npos) << game.ErrorLog();
+    EXPECT_NE(game.ErrorOutput().find(why + "\n"), std::string::npos) << game.ErrorOutput();
 }
 
 TEST_F(GameTest, PackedGameRunsFromAnEmptyFolder) {

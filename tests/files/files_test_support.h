@@ -102,11 +102,12 @@ inline ::testing::Environment* const programEndGuard =
 
 }  // namespace iotest
 
-// The statement ends the program (exit code 0) with the given error number stored.
+// The statement ends the program (exit code 1, a runtime error) with the given error
+// number stored.
 #define EXPECT_RAISES(number, statement)                                          \
     EXPECT_EXIT(                                                                  \
         {                                                                         \
             platform::SetExitHandler(iotest::ReportProgramEnd);                   \
             statement;                                                            \
         },                                                                        \
-        ::testing::ExitedWithCode(0), "program ended: error=" #number ";")
+        ::testing::ExitedWithCode(1), "program ended: error=" #number ";")

@@ -106,7 +106,7 @@ TEST_F(MeshFileTest, UnreadableFilesLogTheirFailureAndLeaveTheObjectEmpty) {
 
     DeleteErrorLog();
     LoadObject3D(Path("missing.ddd").c_str(), 0);
-    EXPECT_TRUE(ErrorLogText().empty()) << "a file that cannot be opened fails without a message";
+    EXPECT_EQ(ErrorLogText(), "LoadObject3D: " + Path("missing.ddd") + ": file not found\r\n");
 }
 
 TEST_F(MeshFileTest, SaveThenLoadGivesTheSameTrianglesColoursAndNormals) {

@@ -145,7 +145,10 @@ TEST_F(Shaders, EitherStageAloneBuildsAProgram) {
     }
     EXPECT_TRUE(messages.empty());
     // Nothing to read at all: nothing was loaded.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Load(3, "", (TestFolder() / "missing.frag").string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "LoadShader3D: " + (TestFolder() / "missing.frag").string() + ": file not found\n");
     EXPECT_EQ(Scene().shaderSlots[3].program, 0u);
     EXPECT_TRUE(messages.empty());
 }
@@ -158,15 +161,25 @@ TEST_F(Shaders, FailuresReportTheLogAndTheStage) {
         std::string vertex, fragment;
         const char* failure;
         bool vertexKept, fragmentKept, programKept;
+        const char* namedFile;
+        const char* logged;  // the line on standard error and in the error log
     } cases[] = {
         // The fragment stage is not compiled after the vertex stage failed.
-        {"vertex", broken, broken, "vertex shader failed", true, false, false},
-        {"fragment", kPassVertex, broken, "fragment shader failed", true, true, false},
-        {"link", kPassVertex, withoutMain, "link shader failed", true, true, true},
+        {"vertex", broken, broken, "vertex shader failed", true, false, false, "case.vert",
+         "the vertex shader does not compile"},
+        {"fragment", kPassVertex, broken, "fragment shader failed", true, true, false, "case.frag",
+         "the fragment shader does not compile"},
+        {"link", kPassVertex, withoutMain, "link shader failed", true, true, true, "case.vert",
+         "the shaders do not link"},
     };
     for (const Case& c : cases) {
         messages.clear();
-        EXPECT_FALSE(Load(5, ShaderFile("case.vert", c.vertex), ShaderFile("case.frag", c.fragment))) << c.what;
+        const std::string vertexFile = ShaderFile("case.vert", c.vertex);
+        const std::string fragmentFile = ShaderFile("case.frag", c.fragment);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Load(5, vertexFile, fragmentFile)) << c.what;
+        const std::string line = "LoadShader3D: " + (TestFolder() / c.namedFile).string() + ": " + c.logged + "\n";
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos) << line;
         ASSERT_EQ(messages.size(), 2u) << c.what;
         EXPECT_FALSE(messages[0].empty()) << c.what << ": the compiler's or linker's log";
         EXPECT_EQ(messages[1], c.failure);

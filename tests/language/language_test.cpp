@@ -106,9 +106,10 @@ TEST_P(ProgramTest, PrintsWhatItMust) {
     if (fs::exists(kHere / "programs" / (name + ".args"))) arguments = ReadText(kHere / "programs" / (name + ".args"));
     while (!arguments.empty() && arguments.back() == '\n') arguments.pop_back();
     Outcome run = RunShell("timeout 60 " + Quote(executable.string()) + " " + arguments, folder.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, ReadText(kHere / "programs" / (name + ".out")));
     fs::path expectedErrors = kHere / "programs" / (name + ".err");
+    // A program that ends on a runtime error exits with 1; every other way out with 0.
+    EXPECT_EQ(run.status, fs::exists(expectedErrors) ? 1 : 0) << run.err;
+    EXPECT_EQ(run.out, ReadText(kHere / "programs" / (name + ".out")));
     if (fs::exists(expectedErrors)) {
         std::istringstream lines(ReadText(expectedErrors));
         std::string line;

@@ -13,7 +13,7 @@
 namespace {
 
 const std::string kProgram = QUENDAR_PROGRAMS "/prog_lifecycle";
-const char kStartUpLines[] = "Init GFX\r\n*** OpenGL Software Emulation - update driver!\r\nInit Finalized\r\n";
+const std::string kStartUpLines = "Init GFX\r\n*** OpenGL Software Emulation - update driver!\r\nInit Finalized\r\n";
 const char kShutdownLines[] = "Shut down QND\r\nqnd is shut down\r\n";
 
 std::string UniqueTitle(const char* what) { return std::string(what) + "-" + std::to_string(getpid()); }
@@ -157,10 +157,38 @@ TEST(Lifecycle, MainFunctionReturningEndsLikeEnd) {
     EXPECT_EQ(program.ErrorLog(), std::string(kStartUpLines) + kShutdownLines);
 }
 
-TEST(Lifecycle, RuntimeErrorInDebugModeLogsTheErrorAndLines) {
-    ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "error"}});
-    ASSERT_EQ(program.WaitForExit(30), 0);
-    EXPECT_EQ(program.ErrorLog(), std::string(kStartUpLines) + "-End On Line\r\n9\r\n41\r\n42\r\n3\r\n" + kShutdownLines);
+TEST(Lifecycle, RuntimeErrorSaysWhatWentWrongAndEndsAsAFailure) {
+    const std::string error = "runtime error 9 (out of bounds): index 4 of dimension 1, size 4, line 42";
+    struct Case {
+        const char* mode;
+        std::string log;
+    } cases[] = {
+        {"plainerror", kStartUpLines + error + "\r\n" + kShutdownLines},
+        // Debug mode adds its own lines after it.
+        {"error", kStartUpLines + error + "\r\n-End On Line\r\n9\r\n41\r\n42\r\n3\r\n" + kShutdownLines},
+    };
+    for (const Case& c : cases) {
+        ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", c.mode}});
+        ASSERT_EQ(program.WaitForExit(30), 1) << c.mode;
+        EXPECT_EQ(program.ErrorLog(), c.log) << c.mode;
+        EXPECT_NE(program.ErrorOutput().find(error + "\n"), std::string::npos) << program.ErrorOutput();
+    }
+}
+
+TEST(Lifecycle, WithoutADisplayTheProgramRefusesToStart) {
+    const std::string refusal = "no display: set DISPLAY or run inside a virtual display";
+    ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "loop"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                      {"SDL_VIDEODRIVER", ""}});
+    ASSERT_EQ(program.WaitForExit(30), 1) << "a program nobody can see must not run on";
+    EXPECT_EQ(program.LastFrame(), -1);
+    EXPECT_NE(program.ErrorOutput().find(refusal), std::string::npos) << program.ErrorOutput();
+    EXPECT_NE(program.ErrorLog().find(refusal), std::string::npos) << program.ErrorLog();
+}
+
+TEST(Lifecycle, AWindowlessVideoDriverRunsWhenTheUserAsksForIt) {
+    ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "frames"}, {"DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}});
+    ASSERT_EQ(program.WaitForExit(30), 0) << program.ErrorOutput();
+    EXPECT_EQ(program.LastFrame(), 2);
 }
 
 TEST(Lifecycle, CloseRequestEndsTheProgram) {

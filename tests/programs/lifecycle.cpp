@@ -4,6 +4,7 @@
 //   loop      shows frames until something ends it, printing each frame's number
 //   noescape  the same with Escape switched off
 //   error     debug mode on: sets line 42 of module 3, then indexes out of bounds
+//   plainerror  the same with debug mode off
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ void ProjectSettings() {
 }
 
 void GameMain() {
-    if (ModeIs("error")) {
+    if (ModeIs("error") || ModeIs("plainerror")) {
         RtArray<int32_t> cells;
         cells.Dimension(4);
         SetCurrentLine(3, 42);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "program_end.h"
@@ -89,10 +90,10 @@ TEST(RtArray, AnArrayNeverDimensionedFailsTheCheck) {
     EXPECT_EQ(ErrorRaisedBy([&] { numbers.At(0); }), 9);
 }
 
-TEST(RtArray, RuntimeErrorEndsTheProcessWithExitCodeZero) {
+TEST(RtArray, RuntimeErrorEndsTheProcessWithExitCodeOneAndSaysWhy) {
     RtArray<int32_t> a;
     a.Dimension(2);
-    EXPECT_EXIT(a.At(5), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(a.At(5), testing::ExitedWithCode(1), "runtime error 9 \\(out of bounds\\): index 5 of dimension 1, size 2");
 }
 
 TEST(RtArray, DimensionClearsEveryElement) {
@@ -220,6 +221,70 @@ TEST(RuntimeErrors, ErrorTextFormats) {
     }
     ClearError();
     EXPECT_EQ(runtimeErrors.errorNumber, 0);
+}
+
+TEST(RuntimeErrors, EachErrorSaysWhatWentWrongOnStandardError) {
+    RtArray<int32_t> one, never;
+    one.Dimension(3);
+    RtArray<Cell> grid;
+    grid.Dimension(32, 24);
+    static const DataItem items[] = {{1, nullptr}};
+    static const DataList list = {items, 1};
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        int32_t line;
+        const char* message;
+    } cases[] = {
+        {"past the end", [&] { one.At(3); }, 0, "runtime error 9 (out of bounds): index 3 of dimension 1, size 3\n"},
+        {"before the start, as written", [&] { one.At(-4); }, 0,
+         "runtime error 9 (out of bounds): index -4 of dimension 1, size 3\n"},
+        {"second dimension", [&] { grid.At(0, 24); }, 42,
+         "runtime error 9 (out of bounds): index 24 of dimension 2, size 24, line 42\n"},
+        {"second index never wraps", [&] { grid.At(-1, -1); }, 0,
+         "runtime error 9 (out of bounds): index -1 of dimension 2, size 24\n"},
+        {"a dimension not given", [&] { one.At(0, 1); }, 0,
+         "runtime error 9 (out of bounds): index 1 of dimension 2, size 0\n"},
+        {"never dimensioned", [&] { never.At(0); }, 7,
+         "runtime error 9 (out of bounds): index 0 of dimension 1, size 0, line 7\n"},
+        {"append to a grid", [&] { grid.Append(Cell()); }, 0,
+         "runtime error 8 (unknown error): append to an array with more than one dimension\n"},
+        {"out of data", [&] { RestoreData(&list); double d; ReadData(d); ReadData(d); }, 12,
+         "runtime error 20 (out of data): READ past the last DATA item, line 12\n"},
+        {"assertion", [] { AssertValue(0); }, 0, "runtime error 21 (unknown error): assertion failed\n"},
+        {"raised by the program", [] { RaiseRuntimeError(3); }, 5, "runtime error 3 (no such file), line 5\n"},
+        {"raised with words", [] { RaiseRuntimeError(3, "the map is missing"); }, 0,
+         "runtime error 3 (no such file): the map is missing\n"},
+    };
+    for (const Case& c : cases) {
+        SetCurrentLine(0, c.line);
+        ProgramEndCatcher catcher;
+        testing::internal::CaptureStderr();
+        int exitCode = -1;
+        try {
+            c.body();
+        } catch (const ProgramEnded& ended) {
+            exitCode = ended.exitCode;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+        EXPECT_EQ(exitCode, 1) << c.what;
+    }
+    SetCurrentLine(0, 0);
+}
+
+TEST(RuntimeErrors, EndAfterARecordedFailureIsNoRuntimeError) {
+    runtimeErrors.errorNumber = kErrorNoSuchFile;  // as a failed LoadSprite leaves it
+    ProgramEndCatcher catcher;
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    try {
+        EndProgram();
+    } catch (const ProgramEnded& ended) {
+        exitCode = ended.exitCode;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(exitCode, 0);
+    ClearError();
 }
 
 TEST(RuntimeErrors, RaiseStoresNumberAndCurrentLine) {
