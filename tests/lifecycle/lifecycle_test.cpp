@@ -163,6 +163,20 @@ TEST(Lifecycle, RuntimeErrorInDebugModeLogsTheErrorAndLines) {
     EXPECT_EQ(program.ErrorLog(), std::string(kStartUpLines) + "-End On Line\r\n9\r\n41\r\n42\r\n3\r\n" + kShutdownLines);
 }
 
+// The quit hook runs inside the shutdown; when it ends the program itself, the shutdown
+// under way is finished: files written back, devices released, both log lines written.
+TEST(Lifecycle, EndingInsideTheQuitHookFinishesTheShutdown) {
+    for (const char* mode : {"quitend", "quiterror"}) {
+        SCOPED_TRACE(mode);
+        ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", mode}});
+        ASSERT_EQ(program.WaitForExit(30), 0);
+        EXPECT_EQ(program.Output(), "quit hook\n") << "the hook runs once";
+        EXPECT_EQ(program.ErrorLog(), std::string(kStartUpLines) + kShutdownLines);
+        EXPECT_NE(program.TempFile("settings.ini").find("score=42"), std::string::npos) << program.TempFile("settings.ini");
+        EXPECT_EQ(program.TempFile("lines.txt").substr(0, 3), "new");
+    }
+}
+
 TEST(Lifecycle, CloseRequestEndsTheProgram) {
     XSession x;
     ASSERT_TRUE(x.Open());

@@ -72,6 +72,8 @@ public:
     }
 
     std::string ErrorLog() const { return ReadFile(tempFolder_ + "/ErrorLog.txt"); }
+    // A file the program wrote into its temporary folder.
+    std::string TempFile(const std::string& name) const { return ReadFile(tempFolder_ + "/" + name); }
     std::string Output() const { return ReadFile(outputPath_); }
 
     // The number of the last "frame N" line the program printed, -1 before the first.
