@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 
+#include "gfx2d/background.h"
 #include "gfx2d/bitmap_font.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/opengl_ruduviro.h"
@@ -228,6 +229,13 @@ void FrameEnd(ProgramFunction hook) {
     LeaveOffscreen(*display);
     display->window.SwapBuffers();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Background 0, once loaded or taken from the screen, stands behind every frame until
+    // ClearScreen discards it; it is drawn over the whole window in the plain 2D state.
+    if (display->backgrounds[0].columns > 0) {
+        ResetShader3D();
+        display->SetViewport(0, 0, 0, 0);
+        DrawBackground(*display, 0);
+    }
     double remaining = 0;
     do {
         PumpMessages(hook);
