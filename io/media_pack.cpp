@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kTrailerSize = 7;
 // A packed file is unpacked whole into memory; a size claim beyond this is a broken pack.
 constexpr uint32_t kMaxUnpackedSize = 1u << 30;
+// What one byte of an LZO1X stream can unpack to, rounded up.
+constexpr uint64_t kLzoMostBytesPerStreamByte = 256;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -91,7 +93,12 @@ public:
             !stream_.ReadFully(packed.data(), entry.packedSize))
             return false;
         uint32_t size = LittleEndian32(packed.data());
-        if (size > kMaxUnpackedSize || !EnsureLzoReady()) return false;
+        // An LZO1X stream gives at most 255 bytes for each of its bytes (a match's length
+        // grows by 255 per extension byte), so a larger claim is a broken entry, refused
+        // before anything is allocated for it.
+        if (size > kMaxUnpackedSize || uint64_t{size} > kLzoMostBytesPerStreamByte * (packed.size() - 4) ||
+            !EnsureLzoReady())
+            return false;
         auto* out = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
         if (out == nullptr) return false;
         if (size > 0) {
