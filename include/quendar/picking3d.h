@@ -6,8 +6,9 @@
 // undone: the query point lands s times as far from the object's origin, against the
 // object's stored size, with radii and box sizes unscaled and a ray's distance counted
 // in steps of s. A x2 cube of side 1 is met by a ray from 10 units away at 9.75 (drawn
-// size: 9; stored size: 9.5). With debugging on, the sphere, box and ray tests also draw their shape: red for a hit,
-// green for a miss (a ray: green to a hit ahead, yellow to one behind, red for a miss).
+// size: 9; stored size: 9.5). With debugging on, the sphere, box and ray tests also
+// draw their shape: red for a hit, green for a miss (a ray: green to a hit ahead, yellow
+// to one behind, red for a miss).
 #pragma once
 
 #include <cstdint>
