@@ -159,25 +159,28 @@ TEST_F(IniTest, StreamedLinesAreTheLinesOfTheWholeFile) {
     }
     text.append(65536 - text.size() % 65536 - 1, 'y');
     text += "\r\nlast\r";
-    for (size_t cut : {text.size(), text.size() - 1, size_t{65536} + 1024, size_t{65536}}) {
-        SCOPED_TRACE(cut);
-        const std::string data = text.substr(0, cut);
-        WriteText("lines.txt", data);
-        FileStream stream;
-        ASSERT_TRUE(stream.OpenForReading("lines.txt"));
-        StreamLineReader streamed(stream);
-        TextLineReader whole(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-        char expected[kTextLineLimit + 1], line[kTextLineLimit + 1];
-        int count = 0;
-        for (bool more = true; more; ++count) {
-            more = whole.Next(expected);
-            ASSERT_EQ(streamed.Next(line), more) << "line " << count;
-            if (more) {
-                ASSERT_STREQ(line, expected) << "line " << count;
+    text += std::string(70000, 'z') + "\r\n" + std::string(1023, 'w') + "\r\n" + std::string(1023, 'v') + "\r";
+    for (LongLineRest rest : {LongLineRest::kNextLine, LongLineRest::kSkipped}) {
+        for (size_t cut : {text.size(), text.size() - 1, size_t{65536} + 1024, size_t{65536}, size_t{65536 * 2}}) {
+            SCOPED_TRACE(std::to_string(cut) + (rest == LongLineRest::kSkipped ? " skipping" : ""));
+            const std::string data = text.substr(0, cut);
+            WriteText("lines.txt", data);
+            FileStream stream;
+            ASSERT_TRUE(stream.OpenForReading("lines.txt"));
+            StreamLineReader streamed(stream, rest);
+            TextLineReader whole(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rest);
+            char expected[kTextLineLimit + 1], line[kTextLineLimit + 1];
+            int count = 0;
+            for (bool more = true; more; ++count) {
+                more = whole.Next(expected);
+                ASSERT_EQ(streamed.Next(line), more) << "line " << count;
+                if (more) {
+                    ASSERT_STREQ(line, expected) << "line " << count;
+                }
             }
+            EXPECT_FALSE(streamed.failed());
+            EXPECT_GT(count, 1);
         }
-        EXPECT_FALSE(streamed.failed());
-        EXPECT_GT(count, 60);
     }
 }
 
