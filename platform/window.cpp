@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/input.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
@@ -13,7 +14,10 @@ bool StartVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     // Joysticks and haptics are started by the input layer when it needs them.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    WatchKeyPresses();
+    WatchMouseButtonPresses();
+    return true;
 }
 
 int DesktopColourBits() {

@@ -213,6 +213,20 @@ TEST(Lifecycle, EscapeEndsTheProgramOnlyWhileAllowed) {
     EXPECT_NE(ends.ErrorLog().find(kShutdownLines), std::string::npos);
 }
 
+// A tap of Escape so quick that it starts and ends between two frames still ends the game.
+TEST(Lifecycle, AQuickTapOfEscapeEndsTheProgram) {
+    XSession x;
+    ASSERT_TRUE(x.Open());
+    std::string title = UniqueTitle("Tap");
+    ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "loop"}, {"QUENDAR_TEST_TITLE", title}});
+    Window window = x.FindWindow(title, 20);
+    ASSERT_NE(window, 0u);
+    x.Focus(window);
+    ASSERT_EQ(std::system("xdotool keydown --delay 0 Escape keyup --delay 0 Escape"), 0);
+    ASSERT_EQ(program.WaitForExit(20), 0);
+    EXPECT_NE(program.ErrorLog().find(kShutdownLines), std::string::npos);
+}
+
 TEST(Lifecycle, DeactivationPausesAndMarksTheTitle) {
     XSession x;
     ASSERT_TRUE(x.Open());
