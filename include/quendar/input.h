@@ -1,5 +1,7 @@
 // Keyboard, mouse and joysticks. Keys are numbered by keyboard scan codes
 // (1 Escape, 28 Return, 42 left Shift, 57 Space, 200 Up, 203 Left, 205 Right, 208 Down).
+// A key or button pressed and released between two polls still reads as down once: at
+// its first test, or until the end of the frame after the press when nothing tests it.
 #pragma once
 
 #include <cstdint>
