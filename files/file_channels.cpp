@@ -24,6 +24,10 @@ namespace {
 constexpr int32_t kLineLimit = 1024;
 constexpr int32_t kLinePiece = 64;
 constexpr int32_t kCopyBlock = 4096;
+// ReadStr: the first piece read from a disk file, and how far past the end of a memory
+// file its zero padding may reach.
+constexpr int32_t kReadPiece = 1 << 16;
+constexpr int64_t kMemoryZeroTail = 1 << 16;
 
 FileStream& Channel(int32_t channel) {
     if (channel < 0 || channel >= kFileChannelCount)
@@ -159,10 +163,35 @@ void ReadStr(int32_t channel, RtString& text, int32_t count) {
         return;
     }
     FileStream& stream = Channel(channel);
-    text.ReserveCapacity(static_cast<uint32_t>(count) + 32, false);
+    if (!stream.IsOpen()) RaiseRuntimeError(kErrorNoSuchFile);
+    // The count often comes from the file itself, so nothing is reserved for bytes the
+    // file cannot give. A disk file must deliver every byte: the text grows with the
+    // pieces that arrive, and a claim beyond the end fails before it costs memory. A
+    // memory file pads a read cut by its end with zeros, up to a bound; a count reaching
+    // further past the end is bad data and fails as a disk file does.
+    uint32_t reserved = static_cast<uint32_t>(count);
+    if (stream.handle == 0) {
+        int64_t remaining = std::max<int64_t>(0, int64_t{stream.size} - stream.position);
+        if (count - remaining > kMemoryZeroTail) RaiseRuntimeError(kErrorNoSuchFile);
+    } else {
+        reserved = static_cast<uint32_t>(std::min(count, kReadPiece));
+    }
+    text.ReserveCapacity(reserved + 32, false);
     std::memset(text.data, 0, text.capacity);
     text.length = 0;
-    if (!stream.Read(text.data, count)) RaiseRuntimeError(kErrorNoSuchFile);
+    int32_t got = 0;
+    while (got < count) {
+        int32_t piece = count - got;
+        if (stream.handle != 0) {
+            // Doubling pieces: the text is never more than twice what has arrived.
+            piece = std::min(piece, std::max(kReadPiece, got));
+            text.length = static_cast<uint32_t>(got);
+            text.ReserveCapacity(static_cast<uint32_t>(got) + static_cast<uint32_t>(piece) + 32, true);
+        }
+        if (!stream.Read(text.data + got, piece)) RaiseRuntimeError(kErrorNoSuchFile);
+        got += piece;
+    }
+    std::memset(text.data + count, 0, text.capacity - static_cast<uint32_t>(count));
     text.length = static_cast<uint32_t>(count);
 }
 

@@ -91,6 +91,19 @@ bool FileStream::ReadFully(void* destination, int32_t count) {
     return Read(destination, count);
 }
 
+int32_t FileStream::ReadSome(void* destination, int32_t count) {
+    if (count < 0) return -1;
+    if (handle != 0) {
+        int64_t got = platform::ReadFromFile(handle, destination, count);
+        if (got < 0) return -1;
+        position = Wrap(int64_t{position} + got);
+        return static_cast<int32_t>(got);
+    }
+    if (memData == nullptr || position < 0 || position > size) return -1;
+    int32_t n = std::min(count, size - position);
+    return Read(destination, n) ? n : -1;
+}
+
 bool FileStream::Write(const void* source, int32_t count) {
     if (handle == 0 || count < 0) return false;
     return platform::WriteToFile(handle, source, count) == count;

@@ -41,6 +41,8 @@ public:
     bool Read32(uint32_t& value);
     // Reads exactly count bytes or fails, for any kind of stream.
     bool ReadFully(void* destination, int32_t count);
+    // Reads up to count bytes, fewer only at the end; the bytes read, or -1 on failure.
+    int32_t ReadSome(void* destination, int32_t count);
     // Writes count bytes to an OS file; fails on a memory file or a short write.
     bool Write(const void* source, int32_t count);
     // origin 0: from the start, 1: from the position, 2: from the end.

@@ -1,11 +1,13 @@
 // The INI commands and the store's parser and write-back.
 #include "files/ini_store.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/file_stream.h"
 #include "files/line_reader.h"
 #include "files/media_pack.h"
 #include "files/mem_file.h"
@@ -142,18 +144,24 @@ void IniOpen(const RtString& fileName) {
     iniStore.dirty = 0;
     iniStore.fileUnreadable = 0;
 
-    std::vector<uint8_t> bytes;
-    if (!ReadMediaFile(fileName.c_str(), bytes)) {
+    // The file is read a piece at a time, so a file of any size is never held whole.
+    std::string resolved;
+    FileStream stream;
+    bool readable = ResolveMediaName(fileName.c_str(), resolved) != 0 && stream.OpenForReading(resolved.c_str());
+    IniParser parser;
+    if (readable) {
+        StreamLineReader reader(stream);
+        char line[kTextLineLimit + 1];
+        while (reader.Next(line)) parser.ParseLine(line);
+        readable = !reader.failed();
+    }
+    if (!readable) {
         // Missing, the store stays empty and a later store creates the file. Present but
         // unreadable, the file must survive the write-back.
         if (!IsMemFileName(fileName.c_str()) && platform::PathExists(fileName.c_str()))
             iniStore.fileUnreadable = 1;
         return;
     }
-    IniParser parser;
-    TextLineReader reader(bytes.data(), bytes.size());
-    char line[kTextLineLimit + 1];
-    while (reader.Next(line)) parser.ParseLine(line);
     parser.Finish(iniStore.sections);
 }
 

@@ -18,10 +18,6 @@ LineCache lineCache;
 
 namespace {
 
-// The most bytes the cached lines can come from: every line is at most kTextLineLimit
-// characters and its line feed, so a longer file is never read whole.
-constexpr int32_t kMostCachedBytes = kCachedLineCount * (kTextLineLimit + 1);
-
 // The number recorded for a line index outside 0..255.
 constexpr int32_t kErrorLineIndex = kErrorOutOfMemory;
 // What SelectLineFile answers for a file that cannot be read.
@@ -58,16 +54,26 @@ void EmptyCache() {
     lineCache.fileName.Clear();
 }
 
-// Reads the file into the cache; false when it cannot be found or read.
+// Reads the file into the cache; false when it cannot be found or read. The file is read
+// a piece at a time and only up to its 256th line. A line longer than a slot keeps its
+// first kTextLineLimit characters and stays one line: its rest is skipped, not read as
+// lines of its own that a write-back would add to the file.
 bool LoadLines(const RtString& fileName) {
-    std::vector<uint8_t> bytes;
-    if (!ReadMediaFile(fileName.c_str(), bytes, kMostCachedBytes)) {
+    std::string resolved;
+    FileStream stream;
+    bool readable = ResolveMediaName(fileName.c_str(), resolved) != 0 && stream.OpenForReading(resolved.c_str());
+    if (readable) {
+        StreamLineReader reader(stream, LongLineRest::kSkipped);
+        for (int32_t i = 0; i < kCachedLineCount && reader.Next(lineCache.lines[i]); ++i) lineCache.lastLine = i;
+        readable = !reader.failed();
+    }
+    if (!readable) {
+        for (int32_t i = 0; i <= lineCache.lastLine; ++i) lineCache.lines[i][0] = 0;
+        lineCache.lastLine = 0;
         if (!IsMemFileName(fileName.c_str()) && platform::PathExists(fileName.c_str()))
             lineCache.fileUnreadable = 1;
         return false;
     }
-    TextLineReader reader(bytes.data(), bytes.size());
-    for (int32_t i = 0; i < kCachedLineCount && reader.Next(lineCache.lines[i]); ++i) lineCache.lastLine = i;
     return true;
 }
 

@@ -13,7 +13,8 @@
 
 constexpr int32_t kCachedLineCount = 256;
 // A stored text keeps at most this many characters; a line read from a file keeps up to
-// kTextLineLimit, so reading and writing back a file never shortens its lines.
+// kTextLineLimit (a longer one is cut there and stays one line), so reading and writing
+// back a file never shortens a line that fits its slot.
 constexpr int32_t kStoredLineLimit = 1023;
 
 struct LineCache {

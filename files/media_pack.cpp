@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/byte_cursor.h"
 #include "files/file_stream.h"
 #include "files/mem_file.h"
 #include "platform/file.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int32_t kTrailerSize = 7;
 // A packed file is unpacked whole into memory; a size claim beyond this is a broken pack.
 constexpr uint32_t kMaxUnpackedSize = 1u << 30;
+// What one byte of an LZO1X stream can unpack to, rounded up.
+constexpr uint64_t kLzoMostBytesPerStreamByte = 256;
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -32,11 +35,6 @@ std::string LastPathComponent(const char* name) {
         if (*p == '/' || *p == '\\') base = p + 1;
     }
     return base;
-}
-
-uint32_t LittleEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-           uint32_t{bytes[3]} << 24;
 }
 
 // Reads the pack of one file: the trailer, the directory entry by entry (one small read
@@ -91,8 +89,14 @@ public:
         if (!stream_.Seek(static_cast<int32_t>(data), 0) ||
             !stream_.ReadFully(packed.data(), entry.packedSize))
             return false;
-        uint32_t size = LittleEndian32(packed.data());
-        if (size > kMaxUnpackedSize || !EnsureLzoReady()) return false;
+        uint32_t size = 0;
+        ByteCursor(packed.data(), packed.size()).U32(size);
+        // An LZO1X stream gives at most 255 bytes for each of its bytes (a match's length
+        // grows by 255 per extension byte), so a larger claim is a broken entry, refused
+        // before anything is allocated for it.
+        if (size > kMaxUnpackedSize || uint64_t{size} > kLzoMostBytesPerStreamByte * (packed.size() - 4) ||
+            !EnsureLzoReady())
+            return false;
         out.resize(size);
         if (size > 0) {
             lzo_uint produced = size;
@@ -140,9 +144,7 @@ public:
 private:
     bool ReadInt32(int32_t& value) {
         uint8_t bytes[4];
-        if (!stream_.ReadFully(bytes, 4)) return false;
-        value = static_cast<int32_t>(LittleEndian32(bytes));
-        return true;
+        return stream_.ReadFully(bytes, 4) && ByteCursor(bytes, 4).I32(value);
     }
 
     int64_t Place(int32_t offset) const { return fromEnd_ ? int64_t{fileSize_} + offset : offset; }

@@ -3,8 +3,9 @@
 //
 // An object is tested where it would be drawn: the query shape is brought into the
 // object's own space by the inverse of the current transform level, taken as a turn
-// and a move (a scaling on the stack is not undone, and radii and sizes are not
-// scaled), so the triangles are used as stored. The scene remembers the triangle of the
+// and a move: the transposed 3 x 3 part and -M^T t. A scaling on the stack is thus
+// applied to the query once more rather than undone, and radii and sizes are not
+// scaled; the triangles are used as stored. The scene remembers the triangle of the
 // last hit; every object test resets it. With debug aids the query shape is drawn after
 // the test: red for a hit and green for a miss (the ray: green ahead, yellow behind,
 // red for a miss).

@@ -108,7 +108,12 @@ void InputDevices::PollKeyboard() {
 
 bool InputDevices::KeyDown(int32_t code) const {
     code &= 255;
-    if (keyboardDevice) return (keyStates[code] & 0x80) != 0;
+    if (keyboardDevice) {
+        // A key seen down here has had its press seen: a tap reads as down for one test.
+        bool down = (keyStates[code] & 0x80) != 0;
+        if (down) platform::ForgetKeyPress(code);
+        return down;
+    }
     return platform::VirtualKeyHeld(keyToVirtualKey[code]);
 }
 
@@ -239,6 +244,9 @@ void RefreshInputState() {
     }
     inputDevices->PollKeyboard();
     inputDevices->resampleMouse = 1;
+    // The state just read still shows this frame's taps to the frame end's key tests; a
+    // tap that nothing has tested by the next refresh is gone after it.
+    platform::AgeKeyPresses();
 }
 
 bool InputKeyDown(int32_t code) {

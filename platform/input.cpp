@@ -167,7 +167,25 @@ bool SetRelativeMouse(bool on) { return SDL_SetRelativeMouseMode(on ? SDL_TRUE :
 
 void TakeRelativeMotion(int& dx, int& dy) { SDL_GetRelativeMouseState(&dx, &dy); }
 
-void MouseButtons(bool& left, bool& right, bool& middle) {
+namespace {
+
+// Buttons pressed since the last reading (left, right, middle), from the event watch that
+// runs inside the event pump on the main thread.
+bool buttonPressed[3];
+
+int SDLCALL NoteButtonPress(void*, SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONDOWN) {
+        switch (event->button.button) {
+            case SDL_BUTTON_LEFT: buttonPressed[0] = true; break;
+            case SDL_BUTTON_RIGHT: buttonPressed[1] = true; break;
+            case SDL_BUTTON_MIDDLE: buttonPressed[2] = true; break;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+void HeldMouseButtons(bool& left, bool& right, bool& middle) {
     int x = 0, y = 0;
     unsigned int mask = 0;
     if (QueryPointer(x, y, mask)) {
@@ -180,6 +198,21 @@ void MouseButtons(bool& left, bool& right, bool& middle) {
     left = (buttons & SDL_BUTTON_LMASK) != 0;
     right = (buttons & SDL_BUTTON_RMASK) != 0;
     middle = (buttons & SDL_BUTTON_MMASK) != 0;
+}
+
+}  // namespace
+
+void WatchMouseButtonPresses() {
+    SDL_DelEventWatch(NoteButtonPress, nullptr);
+    SDL_AddEventWatch(NoteButtonPress, nullptr);
+}
+
+void MouseButtons(bool& left, bool& right, bool& middle) {
+    HeldMouseButtons(left, right, middle);
+    left = left || buttonPressed[0];
+    right = right || buttonPressed[1];
+    middle = middle || buttonPressed[2];
+    buttonPressed[0] = buttonPressed[1] = buttonPressed[2] = false;
 }
 
 int TakeWheelMotion() {

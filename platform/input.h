@@ -36,8 +36,11 @@ void ShowCursor(bool shown);
 bool SetRelativeMouse(bool on);
 // Motion reported in relative mode since the last call.
 void TakeRelativeMotion(int& dx, int& dy);
-// Left, right and middle buttons.
+// Left, right and middle buttons: down while held, and at the first call after a press
+// even when the button is up again (a click between two polls is not lost).
 void MouseButtons(bool& left, bool& right, bool& middle);
+// Starts latching button presses as the window system's events arrive.
+void WatchMouseButtonPresses();
 // Wheel steps turned since the last call (positive away from the user).
 int TakeWheelMotion();
 // Called by the event pump for every wheel event.

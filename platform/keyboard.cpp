@@ -148,20 +148,58 @@ int SystemKeyOfScanCode(int scanCode) {
     return Tables().systemOfScan[scanCode];
 }
 
-bool KeyHeld(int scanCode) {
-    int systemKey = SystemKeyOfScanCode(scanCode);
-    if (systemKey == 0) return false;
+namespace {
+
+// Keys pressed and not yet seen down: since the last ageing, and before it. Written by
+// the event watch, which runs inside the event pump on the main thread, like every reader.
+bool keyPressed[kKeyCount];
+bool keyPressedBefore[kKeyCount];
+
+int SDLCALL NoteKeyPress(void*, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN && event->key.repeat == 0) {
+        int code = ScanCodeOfSystemKey(event->key.keysym.scancode);
+        if (code > 0) keyPressed[code] = true;
+    }
+    return 1;
+}
+
+bool Latched(int code) { return keyPressed[code] || keyPressedBefore[code]; }
+
+bool SystemKeyHeld(int systemKey) {
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
-    return systemKey < count && keys[systemKey] != 0;
+    return systemKey != 0 && systemKey < count && keys[systemKey] != 0;
+}
+
+}  // namespace
+
+void WatchKeyPresses() {
+    SDL_DelEventWatch(NoteKeyPress, nullptr);
+    SDL_AddEventWatch(NoteKeyPress, nullptr);
+}
+
+bool KeyHeld(int scanCode) {
+    if (scanCode <= 0 || scanCode >= kKeyCount) return false;
+    bool down = SystemKeyHeld(SystemKeyOfScanCode(scanCode)) || Latched(scanCode);
+    ForgetKeyPress(scanCode);
+    return down;
 }
 
 void ReadKeyboardState(uint8_t state[kKeyCount]) {
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
+    for (int code = 0; code < kKeyCount; ++code)
+        state[code] = (SystemKeyHeld(Tables().systemOfScan[code]) || Latched(code)) ? 128 : 0;
+}
+
+void ForgetKeyPress(int scanCode) {
+    if (scanCode <= 0 || scanCode >= kKeyCount) return;
+    keyPressed[scanCode] = false;
+    keyPressedBefore[scanCode] = false;
+}
+
+void AgeKeyPresses() {
     for (int code = 0; code < kKeyCount; ++code) {
-        int systemKey = Tables().systemOfScan[code];
-        state[code] = (systemKey != 0 && systemKey < count && keys[systemKey] != 0) ? 128 : 0;
+        keyPressedBefore[code] = keyPressed[code];
+        keyPressed[code] = false;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/input.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
@@ -27,6 +28,8 @@ bool StartVideo() {
         SDL_SetError("%s", kNoDisplay);
         return false;
     }
+    WatchKeyPresses();
+    WatchMouseButtonPresses();
     return true;
 }
 

@@ -13,9 +13,12 @@
 // runtime error.
 #include "program/lifecycle.h"
 
+#include <climits>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
+#include "gfx2d/background.h"
 #include "gfx2d/bitmap_font.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/opengl_ruduviro.h"
@@ -51,6 +54,7 @@ bool escapeEndsProgram = true;
 bool activationRequested = false;
 bool quitHookCalled = false;
 bool ending = false;
+int shutdownStepsBegun = 0;
 
 enum class HookLookup { NotYet, Found, Absent };
 HookLookup hookLookup = HookLookup::NotYet;
@@ -161,43 +165,61 @@ bool StartEngine(bool showWindow) {
     return true;
 }
 
+// The shutdown is a list of steps, each marked begun before it runs. An ending from
+// inside a step (END or a runtime error in the quit hook, in a write-back, ...) calls
+// ShutdownEngine again, which goes on with the steps not yet begun: the one shutdown is
+// finished, never started over and never skipped.
 void ShutdownEngine() {
-    if (!quitHookCalled) {
-        quitHookCalled = true;
-        CallByName("QND_ON_QUIT");
-    }
-    // Settings and line files the program changed are written back while the working
-    // folder is still the one their names are relative to.
-    WriteBackIniFile();
-    FlushLineCache();
-    if (display == nullptr) return;
-    AppendErrorLog("Shut down QND");
-    StopMusic();
-    platform::ChangeCurrentFolder(ExecutableFolder());
-    CloseAllFileChannels();
-    // Leaves the game, waits for the receiving worker and shuts the socket layer down.
-    net::CloseNetworkObject();
-    DestroyInputDevices();
-    ReleaseSoundObject();
-    DestroyScene3D();
-    delete display;
-    display = nullptr;
-    DestroyMediaResolvers();
-    AppendErrorLog("qnd is shut down");
+    static void (*const steps[])() = {
+        [] {
+            if (!quitHookCalled) {
+                quitHookCalled = true;
+                CallByName("QND_ON_QUIT");
+            }
+        },
+        // Settings and line files the program changed are written back while the working
+        // folder is still the one their names are relative to.
+        [] { WriteBackIniFile(); },
+        [] { FlushLineCache(); },
+        [] {
+            if (display == nullptr) {
+                shutdownStepsBegun = INT_MAX;  // start-up never got far: nothing more to release
+                return;
+            }
+            AppendErrorLog("Shut down QND");
+        },
+        [] { StopMusic(); },
+        [] { platform::ChangeCurrentFolder(ExecutableFolder()); },
+        [] { CloseAllFileChannels(); },
+        // Leaves the game, waits for the receiving worker and shuts the socket layer down.
+        [] { net::CloseNetworkObject(); },
+        [] { DestroyInputDevices(); },
+        [] { ReleaseSoundObject(); },
+        [] { DestroyScene3D(); },
+        [] {
+            delete display;
+            display = nullptr;
+        },
+        [] { DestroyMediaResolvers(); },
+        [] { AppendErrorLog("qnd is shut down"); },
+    };
+    while (shutdownStepsBegun < static_cast<int>(std::size(steps))) steps[shutdownStepsBegun++]();
 }
 
 void EndRunningProgram() {
-    // A quit hook or a shutdown step that ends the program again leaves at once.
-    if (ending) platform::ExitProcess(TakeProgramExitCode());
-    ending = true;
-    if (projectSettings.debugMode != 0) {
-        char line[32];
-        AppendErrorLog("-End On Line");
-        int32_t values[] = {runtimeErrors.errorNumber, runtimeErrors.errorLine - 1, runtimeErrors.currentLine,
-                            currentModule};
-        for (int32_t value : values) {
-            std::snprintf(line, sizeof line, "%d", value);
-            AppendErrorLog(line);
+    // An ending inside the shutdown (the quit hook ending the program, say) finishes the
+    // shutdown that is under way and leaves; the debug lines are written once.
+    if (!ending) {
+        ending = true;
+        if (projectSettings.debugMode != 0) {
+            char line[32];
+            AppendErrorLog("-End On Line");
+            int32_t values[] = {runtimeErrors.errorNumber, runtimeErrors.errorLine - 1, runtimeErrors.currentLine,
+                                currentModule};
+            for (int32_t value : values) {
+                std::snprintf(line, sizeof line, "%d", value);
+                AppendErrorLog(line);
+            }
         }
     }
     ShutdownEngine();
@@ -208,6 +230,13 @@ void FrameEnd(ProgramFunction hook) {
     LeaveOffscreen(*display);
     display->window.SwapBuffers();
     display->ClearFrameBuffers();
+    // Background 0, once loaded or taken from the screen, stands behind every frame until
+    // ClearScreen discards it; it is drawn over the whole window in the plain 2D state.
+    if (display->backgrounds[0].columns > 0) {
+        ResetShader3D();
+        display->SetViewport(0, 0, 0, 0);
+        DrawBackground(*display, 0);
+    }
     double remaining = 0;
     do {
         PumpMessages(hook);

@@ -213,13 +213,15 @@ QUENDAR_TEXT_COMPARISONS(const RtString&, const RtString&, a.data, b.data)
 QUENDAR_TEXT_COMPARISONS(const RtString&, const char*, a.data, b)
 QUENDAR_TEXT_COMPARISONS(const char*, const RtString&, a, b.data)
 
-#define QUENDAR_NUMBER_COMPARISONS(LeftType, RightType, LeftValue, RightValue)              \
-    bool operator==(LeftType a, RightType b) { return Sign(LeftValue, RightValue) == 0; } \
-    bool operator!=(LeftType a, RightType b) { return Sign(LeftValue, RightValue) != 0; } \
-    bool operator<(LeftType a, RightType b) { return Sign(LeftValue, RightValue) < 0; }   \
-    bool operator>(LeftType a, RightType b) { return Sign(LeftValue, RightValue) > 0; }   \
-    bool operator<=(LeftType a, RightType b) { return Sign(LeftValue, RightValue) <= 0; } \
-    bool operator>=(LeftType a, RightType b) { return Sign(LeftValue, RightValue) >= 0; }
+// The six operators compare the two values directly, as C does, rather than through Sign:
+// with a NaN on either side (the text "nan", or a NaN number) only "not equal" holds.
+#define QUENDAR_NUMBER_COMPARISONS(LeftType, RightType, LeftValue, RightValue)     \
+    bool operator==(LeftType a, RightType b) { return (LeftValue) == (RightValue); } \
+    bool operator!=(LeftType a, RightType b) { return (LeftValue) != (RightValue); } \
+    bool operator<(LeftType a, RightType b) { return (LeftValue) < (RightValue); }   \
+    bool operator>(LeftType a, RightType b) { return (LeftValue) > (RightValue); }   \
+    bool operator<=(LeftType a, RightType b) { return (LeftValue) <= (RightValue); } \
+    bool operator>=(LeftType a, RightType b) { return (LeftValue) >= (RightValue); }
 
 QUENDAR_NUMBER_COMPARISONS(const RtString&, double, a.ToDouble(), b)
 QUENDAR_NUMBER_COMPARISONS(double, const RtString&, a, b.ToDouble())

@@ -1,6 +1,7 @@
 #include "quendar/runtime_errors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -77,7 +78,15 @@ void EndProgram() {
 }
 
 void RaiseRuntimeError(double number) {
-    runtimeErrors.errorNumber = static_cast<int32_t>(number);
+    // The integer part; a number beyond the 32-bit range is clamped to it, and a NaN
+    // becomes INT32_MIN, a number with no text of its own ("unknown error").
+    if (number != number || number <= -2147483648.0) {
+        runtimeErrors.errorNumber = INT32_MIN;
+    } else if (number >= 2147483647.0) {
+        runtimeErrors.errorNumber = INT32_MAX;
+    } else {
+        runtimeErrors.errorNumber = static_cast<int32_t>(number);
+    }
     runtimeErrors.errorLine = runtimeErrors.currentLine;
     programExitCode = 1;
     ReportRuntimeError();

@@ -26,7 +26,9 @@ void ReadFloat(int32_t channel, double& value);     // IEEE single
 void ReadDouble(int32_t channel, double& value);    // IEEE double
 
 // Text reads.
-void ReadStr(int32_t channel, RtString& text, int32_t count);  // exactly count bytes, zeros included
+// Exactly count bytes, zeros included; a memory file pads a read cut by its end with
+// zeros, at most 64 KiB past it (a count reaching further fails as on a disk file).
+void ReadStr(int32_t channel, RtString& text, int32_t count);
 void ReadLine(int32_t channel, RtString& text);                // up to LF (CR before it dropped), at most 1024
 void ReadLineNumber(int32_t channel, double& value);           // a line read as atof reads it
 void ReadLineInteger(int32_t channel, int32_t& value);         // a line read as atoi reads it

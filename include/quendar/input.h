@@ -1,6 +1,8 @@
 // Keyboard, mouse and joysticks. Keys are numbered by keyboard scan codes, named below
 // (KEY_ESCAPE 1, KEY_ENTER 28, KEY_LEFT_SHIFT 42, KEY_SPACE 57, the arrows KEY_UP 200,
 // KEY_LEFT 203, KEY_RIGHT 205, KEY_DOWN 208).
+// A key or button pressed and released between two polls still reads as down once: at
+// its first test, or until the end of the frame after the press when nothing tests it.
 #pragma once
 
 #include <cstdint>

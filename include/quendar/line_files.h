@@ -1,7 +1,8 @@
 // Line files: a text file read and written as numbered lines 0 to 255, without a
 // channel. One file at a time is held in a cache; naming another file writes the cached
 // one back if it changed. A line index outside 0..255 records error 7; a file that cannot
-// be found records error 3 (reads then answer "NO_FILE"). Errors are never raised.
+// be found records error 3 (reads then answer "NO_FILE"). Errors are never raised. A
+// line longer than 1024 characters keeps its first 1024 and stays one line.
 #pragma once
 
 #include <cstdint>

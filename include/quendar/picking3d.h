@@ -1,9 +1,14 @@
 // 3D picking and collision: screen and world coordinates, and mesh objects tested
 // against spheres, boxes and rays where the current transform (Movement3D, Rotation3D,
-// ...) would draw them. Query positions are world coordinates; the transform is undone
-// as a turn and a move, so scaled objects are tested at their unscaled size. With
-// debugging on, the sphere, box and ray tests also draw their shape: red for a hit,
-// green for a miss (a ray: green to a hit ahead, yellow to one behind, red for a miss).
+// ...) would draw them. Query positions are world coordinates, brought into the
+// object's space by the transposed 3 x 3 part of the transform and the matching move.
+// That undoes turns and moves exactly, but a scale s is applied once more instead of
+// undone: the query point lands s times as far from the object's origin, against the
+// object's stored size, with radii and box sizes unscaled and a ray's distance counted
+// in steps of s. A x2 cube of side 1 is met by a ray from 10 units away at 9.75 (drawn
+// size: 9; stored size: 9.5). With debugging on, the sphere, box and ray tests also
+// draw their shape: red for a hit, green for a miss (a ray: green to a hit ahead, yellow
+// to one behind, red for a miss).
 #pragma once
 
 #include <cstdint>

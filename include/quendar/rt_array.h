@@ -187,7 +187,10 @@ private:
         rt_detail::RaiseOutOfBounds(0, 0, 0);
     }
 
+    // Elements along one dimension that lie in both shapes. A size of 0 is a dimension
+    // not given (index 0 only); a negative size admits no index at all.
     static int32_t Overlap(int32_t a, int32_t b) {
+        if (a < 0 || b < 0) return 0;
         int32_t ca = a > 0 ? a : 1, cb = b > 0 ? b : 1;
         return ca < cb ? ca : cb;
     }
@@ -206,6 +209,13 @@ private:
         return count / Kind::step * Kind::step + Kind::step;
     }
 
+    // The dimension's element count bounds every product of positive sizes; a product
+    // beyond 32 bits needs a negative size, and such a shape admits no index (every
+    // access fails the element check), so its stride is never used.
+    static int32_t Stride(int64_t product) {
+        return product >= INT32_MIN && product <= INT32_MAX ? static_cast<int32_t>(product) : 0;
+    }
+
     bool UsesInline() { return Kind::inlineCount != 0 && data == inlineBuffer.get(); }
 
     void SetShape(int32_t d1, int32_t d2, int32_t d3, int32_t d4) {
@@ -214,8 +224,8 @@ private:
         size3 = d3;
         size4 = d4;
         stride1 = d1;
-        stride12 = d1 * d2;
-        stride123 = d1 * d2 * d3;
+        stride12 = Stride(static_cast<int64_t>(d1) * d2);
+        stride123 = Stride(static_cast<int64_t>(d1) * d2 * d3);
         dims = d4 != 0 ? 4 : d3 != 0 ? 3 : d2 != 0 ? 2 : d1 != 0 ? 1 : 0;
     }
 

@@ -23,7 +23,8 @@ int32_t LoadBackground(int32_t background, const RtString& fileName);
 // Loads background 0 and draws it; when that fails, the last error is 3, "no such
 // file", background 0 is freed and the screen is cleared to black.
 void LoadBmp(const RtString& fileName);
-// Takes the current screen as background 0.
+// Takes the current screen as background 0. While background 0 has a picture (from this
+// or LoadBmp), every frame starts with it; ClearScreen discards it.
 void UseScreenAsBackground();
 // Draws the background over the whole screen (nothing when it is empty).
 void DrawBackground(int32_t background);

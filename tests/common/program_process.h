@@ -76,6 +76,8 @@ public:
     }
 
     std::string ErrorLog() const { return ReadFile(tempFolder_ + "/ErrorLog.txt"); }
+    // A file the program wrote into its temporary folder.
+    std::string TempFile(const std::string& name) const { return ReadFile(tempFolder_ + "/" + name); }
     std::string Output() const { return ReadFile(outputPath_); }
     std::string ErrorOutput() const { return ReadFile(errorOutputPath_); }
 

@@ -1,4 +1,5 @@
 // File channels on real files in a folder of each test's own, and on memory files.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -204,6 +205,52 @@ TEST_F(ChannelTest, ReadStrPastTheEndOfAMemoryFileIsPaddedWithZeros) {
     // A count below 1 does not even look at the channel number.
     ReadStr(99, text, 0);
     EXPECT_EQ(text.length, 0u);
+}
+
+// A count read from the file may claim far more than the file holds: nothing is reserved
+// for bytes that cannot come. A disk file fails as soon as it runs out; a memory file
+// pads with zeros up to 64 KiB past its end and fails beyond that.
+TEST_F(ChannelTest, ReadStrReservesNoMoreThanTheFileCanGive) {
+    Bytes big(200000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + 1);
+    WriteBytes("four.bin", {1, 2, 3, 4});
+    WriteBytes("big.bin", big);
+    MemFile fourInMemory({1, 2, 3, 4});
+    struct Case {
+        const char* what;
+        std::string name;
+        int32_t count;
+        bool fails;
+    } cases[] = {
+        {"disk, claim of 2 GiB", "four.bin", 2046820474, true},
+        {"disk, one byte too many", "four.bin", 5, true},
+        {"disk, many pieces", "big.bin", 200000, false},
+        {"memory, claim of 2 GiB", fourInMemory.name(), 2046820474, true},
+        {"memory, just beyond the zero padding", fourInMemory.name(), 4 + 65537, true},
+        {"memory, up to the end of the zero padding", fourInMemory.name(), 4 + 65536, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OpenFile(0, c.name.c_str(), 1), 1);
+        RtString text;
+        bool failed = false;
+        try {
+            ReadStr(0, text, c.count);
+        } catch (const iotest::UnexpectedProgramEnd&) {
+            failed = true;
+            EXPECT_EQ(runtimeErrors.errorNumber, 3);
+        }
+        EXPECT_EQ(failed, c.fails);
+        EXPECT_LE(text.capacity, 2u * 200000 + 64) << "reserved for bytes the file cannot give";
+        if (!c.fails) {
+            ASSERT_EQ(text.length, static_cast<uint32_t>(c.count));
+            EXPECT_EQ(text.data[c.count], 0);
+            if (c.name == "big.bin") EXPECT_EQ(std::memcmp(text.data, big.data(), big.size()), 0);
+            else EXPECT_EQ(std::count(text.data + 4, text.data + c.count, 0), c.count - 4);
+        }
+        CloseFile(0);
+    }
+    runtimeErrors.errorNumber = 0;
 }
 
 TEST_F(ChannelTest, MemoryFilesAreNeverReadOutsideTheirBlock) {

@@ -2,6 +2,8 @@
 // memory files, and a check that a command ends the program with a given error.
 #pragma once
 
+#include "common/program_end_guard.h"
+
 #include <memory>
 
 #include "common/working_folder.h"
@@ -79,20 +81,7 @@ private:
     std::string name_;
 };
 
-// A program end that a test does not expect would leave the test program with exit code
-// 0 in the middle of a test; it fails that test instead.
-struct UnexpectedProgramEnd : std::runtime_error {
-    UnexpectedProgramEnd()
-        : std::runtime_error("the program ended with error " +
-                             std::to_string(runtimeErrors.errorNumber)) {}
-};
-class ProgramEndGuard : public ::testing::Environment {
-public:
-    void SetUp() override { platform::SetExitHandler([](int) { throw UnexpectedProgramEnd(); }); }
-    void TearDown() override { platform::SetExitHandler(nullptr); }
-};
-inline ::testing::Environment* const programEndGuard =
-    ::testing::AddGlobalTestEnvironment(new ProgramEndGuard);
+using ::testguard::UnexpectedProgramEnd;
 
 [[noreturn]] inline void ReportProgramEnd(int code) {
     std::fprintf(stderr, "program ended: error=%d;\n", runtimeErrors.errorNumber);

@@ -1,4 +1,11 @@
 // INI files: parsing by the line rules, storing and deleting, and the write-back.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "files/file_stream.h"
+#include "files/line_reader.h"
 #include "text_files_support.h"
 
 namespace {
@@ -95,6 +102,86 @@ TEST_F(IniTest, APackedFileReadsAndItsChangesGoToADiskFile) {
     IniPut("Video", "height", "200");
     WriteBackIniFile();
     EXPECT_EQ(ReadText("packed.ini"), "[Video]\r\nwidth=320\r\nheight=200\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Virtual memory of this process in KiB: its size now and the most it ever had.
+struct VirtualMemory {
+    long long size = -1, peak = -1;
+};
+VirtualMemory ReadVirtualMemory() {
+    VirtualMemory memory;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) memory.size = std::atoll(line.c_str() + 7);
+        if (line.rfind("VmPeak:", 0) == 0) memory.peak = std::atoll(line.c_str() + 7);
+    }
+    return memory;
+}
+
+// A large file is read a piece at a time: its entries are all found, and memory for the
+// whole file is never taken.
+TEST_F(IniTest, ALargeFileIsReadWithoutHoldingItWhole) {
+    const long long kFileBytes = 256LL << 20;
+    {
+        std::ofstream out("large.ini", std::ios::binary);
+        out << "[first]\r\nkey=1\r\n";
+        out.seekp(kFileBytes);  // a hole of zero bytes: lines of nothing
+        out << "\n[last]\r\nkey=2\r\n";
+    }
+    EXPECT_EXIT(
+        {
+            const VirtualMemory before = ReadVirtualMemory();
+            if (before.peak - before.size > 64 * 1024) {
+                std::fprintf(stderr, "peak already far above the size\n");
+                std::_Exit(2);
+            }
+            IniOpen("large.ini");
+            const VirtualMemory after = ReadVirtualMemory();
+            const bool found = IniGet("first", "key", "") == "1" && IniGet("last", "key", "") == "2";
+            std::fprintf(stderr, "found %d, reserved %lld KiB\n", found ? 1 : 0, after.peak - before.size);
+            std::_Exit(found && after.peak - before.size < 64 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "found 1");
+}
+
+// Lines read from a stream a piece at a time are the lines of the whole file, also where
+// a line, a cut or a carriage return meets the end of a piece.
+TEST_F(IniTest, StreamedLinesAreTheLinesOfTheWholeFile) {
+    std::string text;
+    for (int length : {65534, 1023, 1024, 1025, 3000, 0, 5}) {
+        text.append(static_cast<size_t>(length), 'x');
+        text += "\r\n";
+    }
+    text.append(65536 - text.size() % 65536 - 1, 'y');
+    text += "\r\nlast\r";
+    text += std::string(70000, 'z') + "\r\n" + std::string(1023, 'w') + "\r\n" + std::string(1023, 'v') + "\r";
+    for (LongLineRest rest : {LongLineRest::kNextLine, LongLineRest::kSkipped}) {
+        for (size_t cut : {text.size(), text.size() - 1, size_t{65536} + 1024, size_t{65536}, size_t{65536 * 2}}) {
+            SCOPED_TRACE(std::to_string(cut) + (rest == LongLineRest::kSkipped ? " skipping" : ""));
+            const std::string data = text.substr(0, cut);
+            WriteText("lines.txt", data);
+            FileStream stream;
+            ASSERT_TRUE(stream.OpenForReading("lines.txt"));
+            StreamLineReader streamed(stream, rest);
+            TextLineReader whole(reinterpret_cast<const uint8_t*>(data.data()), data.size(), rest);
+            char expected[kTextLineLimit + 1], line[kTextLineLimit + 1];
+            int count = 0;
+            for (bool more = true; more; ++count) {
+                more = whole.Next(expected);
+                ASSERT_EQ(streamed.Next(line), more) << "line " << count;
+                if (more) {
+                    ASSERT_STREQ(line, expected) << "line " << count;
+                }
+            }
+            EXPECT_FALSE(streamed.failed());
+            EXPECT_GT(count, 1);
+        }
+    }
 }
 
 }  // namespace

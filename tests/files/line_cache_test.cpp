@@ -1,5 +1,6 @@
 // Line files: reading lines by index through the cache, storing them, and the write-back.
 #include <cmath>
+#include <string>
 
 #include "text_files_support.h"
 
@@ -33,9 +34,8 @@ TEST_F(LineFileTest, ReadsLinesByTheLineRules) {
         {4, "four", 0},                    // a trailing tab goes
         {5, "five", 0},                    // a line feed alone ends a line
         {6, std::string(1024, 'x'), 0},    // a long line is cut after 1024 characters
-        {7, std::string(476, 'x'), 0},     // and its rest is the next line
-        {8, "last", 0},                    // the end of the data ends the last line
-        {9, "NO_DATA", 0},
+        {7, "last", 0},                    // and stays one line; the end of the data ends the last
+        {8, "NO_DATA", 0},
         {255, "NO_DATA", 0},
         {256, "NO_DATA", 7},
         {300, "NO_DATA", 7},
@@ -118,6 +118,43 @@ TEST_F(LineFileTest, ATextTooLongForItsLineKeepsItsFirst1023Characters) {
     EXPECT_EQ(std::string(GetLine("long.txt", 0).c_str()), text.substr(0, 1023));
     SelectLineFile();
     EXPECT_EQ(ReadText("long.txt"), text.substr(0, 1023) + "\r\n");
+}
+
+// A line of any length stays one line: the slot keeps its first 1024 characters, the rest
+// is skipped, and a write-back gives back every line that fit unchanged, byte for byte.
+TEST_F(LineFileTest, LongLinesStayOneLineThroughAWriteBack) {
+    struct Case {
+        size_t length;
+        const char* ending;
+    } cases[] = {
+        {1023, "\r\n"}, {1024, "\r\n"}, {1025, "\r\n"}, {3000, "\r\n"},
+        {1023, "\n"},    {1024, "\n"},    {1025, "\n"},    {70000, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.ending[0] == '\r' ? " CR LF" : " LF"));
+        std::string line;
+        for (size_t i = 0; i < c.length; ++i) line += static_cast<char>('a' + i % 26);
+        const std::string kept = line.substr(0, 1024);
+        WriteText("long.txt", std::string("first") + c.ending + line + c.ending + "after" + c.ending);
+        EXPECT_EQ(std::string(GetLine("long.txt", 1).c_str()), kept);
+        EXPECT_EQ(GetLine("long.txt", 2), "after");
+        EXPECT_EQ(GetLine("long.txt", 3), "NO_DATA");
+        PutLine("long.txt", 0, "first");
+        ASSERT_EQ(SelectLineFile(), 0);
+        EXPECT_EQ(ReadText("long.txt"), "first\r\n" + kept + "\r\nafter\r\n");
+    }
+    // Written back once more, the file keeps its bytes.
+    const std::string text = "first\r\n" + std::string(1024, 'q') + "\r\n" + std::string(1023, 'r') + "\r\n";
+    WriteText("long.txt", text);
+    PutLine("long.txt", 0, "first");
+    SelectLineFile();
+    EXPECT_EQ(ReadText("long.txt"), text);
+    // A long last line without a line feed, and one whose rest runs to the end of the data.
+    WriteText("long.txt", std::string(1023, 's') + "\r");
+    EXPECT_EQ(std::string(GetLine("long.txt", 0).c_str()), std::string(1023, 's'));
+    WriteText("other.txt", std::string(5000, 't'));
+    EXPECT_EQ(std::string(GetLine("other.txt", 0).c_str()), std::string(1024, 't'));
+    EXPECT_EQ(GetLine("other.txt", 1), "NO_DATA");
 }
 
 TEST_F(LineFileTest, TheShutdownFlushWritesBackAndKeepsTheErrorNumber) {

@@ -1,8 +1,11 @@
 // The media pack: packs made by the real packer on copies of real executables, the
 // resolvers that find their files, and broken packs that must come to nothing.
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "files/file_stream.h"
 #include "files/media_pack.h"
@@ -314,6 +317,55 @@ TEST_F(MediaPackTest, BrokenPacksResolveToNothing) {
         bool fromEnd = false;
         EXPECT_EQ(ListMediaPack("broken", entries, fromEnd), c.packStaysPresent);
     }
+}
+
+// Virtual memory of this process in KiB: its size now and the most it ever had.
+struct VirtualMemory {
+    int64_t size = -1, peak = -1;
+};
+VirtualMemory ReadVirtualMemory() {
+    VirtualMemory memory;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) memory.size = std::atoll(line.c_str() + 7);
+        if (line.rfind("VmPeak:", 0) == 0) memory.peak = std::atoll(line.c_str() + 7);
+    }
+    return memory;
+}
+
+// LZO1X cannot unpack one byte of its stream to more than 255: an entry claiming more is
+// refused before a block of the claimed size is even reserved. Packs of what compresses
+// best still unpack.
+TEST_F(MediaPackTest, AnUnpackedSizeTheStreamCannotReachIsRefusedBeforeAllocating) {
+    OneEntryPack pack;
+    pack.Put(pack.unpackedSizeAt, 1 << 30);
+    WriteBytes("claims", pack.image);
+    // In a process of its own, where the peak of its virtual memory tells what was reserved.
+    EXPECT_EXIT(
+        {
+            ResetMediaResolver(resolver_, "claims");
+            const VirtualMemory before = ReadVirtualMemory();
+            if (before.peak - before.size > 256 * 1024) {
+                std::fprintf(stderr, "peak already far above the size\n");
+                std::_Exit(2);
+            }
+            const int32_t found = Resolve("a.txt");
+            const VirtualMemory after = ReadVirtualMemory();
+            std::fprintf(stderr, "found %d, reserved %lld KiB\n", found,
+                         static_cast<long long>(after.peak - before.size));
+            std::_Exit(found == 0 && after.peak - before.size < 512 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "found 0");
+
+    Bytes image = BytesOf("carrier");
+    std::string error;
+    const Bytes zeros(4 << 20, 0);
+    ASSERT_TRUE(AppendMediaPack(image, {{"zeros.bin", zeros}}, false, error)) << error;
+    WriteBytes("zeros", image);
+    ResetMediaResolver(resolver_, "zeros");
+    ASSERT_EQ(Resolve("zeros.bin"), 1);
+    EXPECT_EQ(ResolvedBytes(), zeros);
 }
 
 TEST_F(MediaPackTest, ThePackerRefusesWhatThePackCannotHold) {

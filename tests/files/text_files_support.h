@@ -3,6 +3,8 @@
 // as an unprivileged user where permissions alone must refuse a write.
 #pragma once
 
+#include "common/program_end_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -123,17 +125,6 @@ inline bool RanAsUnprivilegedChild() {
     return true;
 }
 
-// A program end that a test does not expect fails that test instead of ending the test
-// program with exit code 0.
-struct UnexpectedProgramEnd : std::runtime_error {
-    UnexpectedProgramEnd()
-        : std::runtime_error("the program ended with error " + std::to_string(runtimeErrors.errorNumber)) {}
-};
-class ProgramEndGuard : public ::testing::Environment {
-public:
-    void SetUp() override { platform::SetExitHandler([](int) { throw UnexpectedProgramEnd(); }); }
-    void TearDown() override { platform::SetExitHandler(nullptr); }
-};
-inline ::testing::Environment* const programEndGuard = ::testing::AddGlobalTestEnvironment(new ProgramEndGuard);
+using ::testguard::UnexpectedProgramEnd;
 
 }  // namespace textfiles

@@ -1,6 +1,8 @@
 // Backgrounds: the screen or a picture cut into tiles, drawn back pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "quendar/display.h"
+#include "quendar/lifecycle.h"
 #include "text_test_support.h"
 
 namespace texttest {
@@ -129,6 +131,56 @@ TEST_F(Backgrounds, LoadBmpDrawsThePictureOrClearsTheScreen) {
     EXPECT_EQ(display->backgrounds[0].tileTexture[0], 0);
     EXPECT_EQ(Pixel(3, 2), kBlack);
     EXPECT_EQ(Pixel(600, 400), kBlack);
+}
+
+// Background 0, from the screen or from a picture, stands behind every frame the frame end
+// begins, over the whole window whatever viewport the program left, until ClearScreen
+// discards it.
+TEST_F(Backgrounds, BackgroundZeroStandsBehindEveryFrameUntilClearScreen) {
+    const Rgb kGreen{0, 255, 0};
+    struct Case {
+        const char* what;
+        void (*make)();
+        struct Point {
+            int x, y;
+            Rgb colour;
+        } points[2];
+    } cases[] = {
+        {"screen",
+         [] {
+             DrawRect(0, 0, 320, 240, 0x0000FF);
+             DrawRect(320, 240, 320, 240, 0xFFFFFF);
+             UseScreenAsBackground();
+         },
+         {{10, 10, {255, 0, 0}}, {630, 470, {255, 255, 255}}}},
+        {"picture", [] { LoadBmp(Fixture("picture.png").c_str()); },
+         {{3, 2, {36, 50, 200}}, {600, 400, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseAllBackgrounds(*display);
+        display->ClearWithColour(0);
+        c.make();
+        ASSERT_EQ(runtimeErrors.errorNumber, 0);
+        display->ClearWithColour(0x00FF00);
+        for (int frame = 0; frame < 2; ++frame) {
+            SetViewport(100, 100, 50, 50);
+            ShowScreen();
+            for (const auto& point : c.points) EXPECT_EQ(Pixel(point.x, point.y), point.colour) << frame;
+        }
+        ClearScreen(0xFF0000);
+        EXPECT_EQ(display->backgrounds[0].columns, 0);
+        ShowScreen();
+        for (const auto& point : c.points) EXPECT_EQ(Pixel(point.x, point.y), (Rgb{0, 0, 255}));
+    }
+}
+
+// Other backgrounds are drawn only when the program asks.
+TEST_F(Backgrounds, OtherBackgroundsAreNotDrawnByTheFrameEnd) {
+    ASSERT_EQ(LoadBackground(1, Fixture("picture.png").c_str()), 1);
+    display->ClearWithColour(0x00FF00);
+    ShowScreen();
+    EXPECT_EQ(Pixel(3, 2), (Rgb{0, 255, 0}));
 }
 
 }  // namespace

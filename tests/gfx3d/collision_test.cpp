@@ -179,6 +179,29 @@ TEST_F(Collision, SphereAgainstTheBoxOfTheCurrentTransform) {
     EXPECT_EQ(CollisionSphereBox3D(10.8, 2, 0, 0.1, 1, 1, 1), 0);
 }
 
+// The query is brought into object space by the transposed 3 x 3 part of the transform,
+// which undoes a turn but multiplies by a scale instead of dividing: under a scale of 2
+// the cube (drawn with half-size 1, stored with 0.5) is met where a query point at twice
+// its distance would meet the stored cube. Radii are not scaled, and a ray's distance
+// comes out in steps of its scaled direction.
+TEST_F(Collision, AScaledObjectIsTestedAtTwiceTheQueryDistanceAgainstItsStoredSize) {
+    PopMatrix3D();
+    Scaling3D(2, 2, 2);
+    // Ray from x = 10: the drawn face at x = 1 would give 9, the stored one at 0.5 gives
+    // 9.5; the point lands at x = 20 and moves 2 per step, so it meets 0.5 after 9.75.
+    EXPECT_NEAR(CollisionRay3D(kCube, 0, 10, 0.1, 0.1, -1, 0, 0), 9.75, 1e-4);
+    struct Case {
+        double x, radius;
+        int32_t hit;
+    } cases[] = {
+        {0.3, 0.11, 1},   // lands at 0.6: 0.1 from the stored face
+        {0.3, 0.09, 0},
+        {0.55, 0.1, 0},   // inside the drawn cube, 0.05 from the stored one, lands at 1.1
+        {0.55, 0.61, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CollisionSphere3D(kCube, 0, c.x, 0.1, 0.1, c.radius), c.hit) << c.x << " " << c.radius;
+}
+
 TEST(CollisionGeometry, TrianglesWithoutAreaOrFacingAlongTheRay) {
     const Vec3 a = {0, 0, 0}, b = {2, 0, 0}, c = {0, 2, 0}, onLine = {4, 0, 0};
     EXPECT_EQ(RayTriangleDistance({0.5f, 0.5f, 5}, {0, 0, -1}, a, b, c), 5);

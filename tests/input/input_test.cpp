@@ -139,6 +139,58 @@ TEST_F(InputTest, InputLineEditsTheTextUntilReturn) {
     EXPECT_EQ(std::string(text.data, text.length), "abd");
 }
 
+// A press and release that both arrive between two polls still read as one press: down at
+// the first test after them (the key test of KeyState and of the frame's input refresh,
+// a mouse poll for a button), up from then on.
+TEST_F(InputTest, APressAndReleaseBetweenTwoPollsReadsAsDownOnce) {
+    StartInput(true);
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    auto released = [keys](SDL_Scancode key) { return [keys, key] { return keys[key] == 0; }; };
+
+    // Both events are sent before the program looks again.
+    Xdotool("keydown --delay 0 Escape keyup --delay 0 Escape");
+    EXPECT_TRUE(Eventually([] { return KeyState(1) == 1; })) << "the tap was lost";
+    ASSERT_TRUE(Eventually(released(SDL_SCANCODE_ESCAPE)));
+    EXPECT_EQ(KeyState(1), 0) << "a tap reads as down once";
+
+    // Testing one key leaves the tap of another to its own test: here the frame end's
+    // Escape test after its refresh.
+    RefreshInputState();
+    Xdotool("keydown --delay 0 Escape keyup --delay 0 Escape keydown --delay 0 Right keyup --delay 0 Right");
+    EXPECT_TRUE(Eventually([] { return KeyState(205) == 1; }));
+    ASSERT_TRUE(Eventually(released(SDL_SCANCODE_ESCAPE)));
+    RefreshInputState();
+    EXPECT_TRUE(InputKeyDown(1));
+    RefreshInputState();
+    EXPECT_FALSE(InputKeyDown(1));
+    EXPECT_EQ(KeyState(205), 0);
+
+    // A tap no test has seen lasts through the frame after it, and no longer.
+    auto tapArrived = [] {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Xdotool("keydown --delay 0 Left keyup --delay 0 Left");
+        EXPECT_TRUE(Eventually([] { return SDL_HasEvent(SDL_KEYUP) == SDL_TRUE; }));
+    };
+    tapArrived();
+    RefreshInputState();
+    EXPECT_EQ(KeyState(203), 1);
+    tapArrived();
+    RefreshInputState();
+    RefreshInputState();
+    EXPECT_EQ(KeyState(203), 0) << "a press from two frames ago";
+
+    // A click of the left button.
+    int32_t mx = 0, my = 0, b1 = 0, b2 = 0;
+    Xdotool("mousemove --window " + std::to_string(window) + " 50 50 click 1");
+    EXPECT_TRUE(Eventually([&] {
+        MouseState(mx, my, b1, b2);
+        return b1 == 1;
+    })) << "the click was lost";
+    MouseState(mx, my, b1, b2);
+    EXPECT_EQ(b1, 0);
+    EXPECT_EQ(b2, 0);
+}
+
 TEST_F(InputTest, MouseMotionIsMeasuredOncePerFrameAndPositionsClamp) {
     StartInput(true);
     Xdotool("mousemove --window " + std::to_string(window) + " 100 100");

@@ -191,6 +191,29 @@ TEST(Lifecycle, AWindowlessVideoDriverRunsWhenTheUserAsksForIt) {
     EXPECT_EQ(program.LastFrame(), 2);
 }
 
+// The quit hook runs inside the shutdown; when it ends the program itself, the shutdown
+// under way is finished: files written back, devices released, both log lines written.
+TEST(Lifecycle, EndingInsideTheQuitHookFinishesTheShutdown) {
+    // A runtime error in the hook still ends the process as a runtime error does.
+    struct Case {
+        const char* mode;
+        int exitCode;
+        std::string errorLine;
+    } cases[] = {
+        {"quitend", 0, ""},
+        {"quiterror", 1, "runtime error 9 (out of bounds): index 5 of dimension 1, size 2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", c.mode}});
+        ASSERT_EQ(program.WaitForExit(30), c.exitCode);
+        EXPECT_EQ(program.Output(), "quit hook\n") << "the hook runs once";
+        EXPECT_EQ(program.ErrorLog(), std::string(kStartUpLines) + c.errorLine + kShutdownLines);
+        EXPECT_NE(program.TempFile("settings.ini").find("score=42"), std::string::npos) << program.TempFile("settings.ini");
+        EXPECT_EQ(program.TempFile("lines.txt").substr(0, 3), "new");
+    }
+}
+
 TEST(Lifecycle, CloseRequestEndsTheProgram) {
     XSession x;
     ASSERT_TRUE(x.Open());
@@ -225,6 +248,20 @@ TEST(Lifecycle, EscapeEndsTheProgramOnlyWhileAllowed) {
     ASSERT_TRUE(PressKeys("Escape"));
     ASSERT_EQ(ends.WaitForExit(20), 0);
     EXPECT_NE(ends.ErrorLog().find(kShutdownLines), std::string::npos);
+}
+
+// A tap of Escape so quick that it starts and ends between two frames still ends the game.
+TEST(Lifecycle, AQuickTapOfEscapeEndsTheProgram) {
+    XSession x;
+    ASSERT_TRUE(x.Open());
+    std::string title = UniqueTitle("Tap");
+    ProgramProcess program(kProgram, {{"QUENDAR_TEST_MODE", "loop"}, {"QUENDAR_TEST_TITLE", title}});
+    Window window = x.FindWindow(title, 20);
+    ASSERT_NE(window, 0u);
+    x.Focus(window);
+    ASSERT_EQ(std::system("xdotool keydown --delay 0 Escape keyup --delay 0 Escape"), 0);
+    ASSERT_EQ(program.WaitForExit(20), 0);
+    EXPECT_NE(program.ErrorLog().find(kShutdownLines), std::string::npos);
 }
 
 TEST(Lifecycle, DeactivationPausesAndMarksTheTitle) {

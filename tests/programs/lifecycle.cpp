@@ -5,9 +5,14 @@
 //   noescape  the same with Escape switched off
 //   error     debug mode on: sets line 42 of module 3, then indexes out of bounds
 //   plainerror  the same with debug mode off
+//   quitend   changes an INI file and a line file in its temporary folder, shows a frame
+//             and returns; its quit hook prints "quit hook" and ends the program (END)
+//   quiterror the same, but the quit hook indexes out of bounds
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "quendar.h"
 
@@ -17,6 +22,21 @@ const char* Mode() {
     return mode != nullptr ? mode : "frames";
 }
 bool ModeIs(const char* name) { return std::strcmp(Mode(), name) == 0; }
+
+std::string InTempFolder(const char* name) { return std::string(std::getenv("TMPDIR")) + "/" + name; }
+
+void QuitHook() {
+    std::printf("quit hook\n");
+    std::fflush(stdout);
+    if (ModeIs("quiterror")) {
+        RtArray<int32_t> cells;
+        cells.Dimension(2);
+        cells.At(5) = 1;
+    }
+    EndProgram();
+}
+
+const FunctionEntry kFunctions[] = {{QuitHook, "QND_ON_QUIT"}, {nullptr, nullptr}};
 }  // namespace
 
 void ProjectSettings() {
@@ -34,6 +54,15 @@ void GameMain() {
         cells.Dimension(4);
         SetCurrentLine(3, 42);
         cells.At(4) = 1;
+    }
+    if (ModeIs("quitend") || ModeIs("quiterror")) {
+        SetFunctionTable(kFunctions);
+        std::ofstream(InTempFolder("lines.txt")) << "old\n";
+        IniOpen(InTempFolder("settings.ini").c_str());
+        IniPut("game", "score", "42");
+        PutLine(InTempFolder("lines.txt").c_str(), 0, "new");
+        ShowScreen();
+        return;
     }
     if (ModeIs("noescape")) SetEscapeEndsProgram(0);
     int32_t frames = ModeIs("frames") ? 3 : -1;

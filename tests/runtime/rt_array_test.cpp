@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "program_end.h"
@@ -181,6 +182,31 @@ TEST(RtArray, DimensionTooLargeIsOutOfMemory) {
     EXPECT_EQ(ErrorRaisedBy([&] { huge.Dimension(65536, 65536, 2); }), 7);
 }
 
+// A negative size gives a shape without elements: dimensioning succeeds (the strides
+// never overflow, however large the sizes), every access fails with error 9, and a
+// re-dimension to or from such a shape keeps nothing.
+TEST(RtArray, NegativeSizesAdmitNoIndex) {
+    struct Case {
+        int32_t d1, d2, d3, d4;
+    } cases[] = {
+        {100000, -100000, 0, 0}, {100000, -100000, 2, 0}, {2, -3, -5, 7}, {46341, 1, -46341, 1},
+        {3, 0, -2, 0},           {1, 1, 1, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.d1) + ", " + std::to_string(c.d2) + ", " + std::to_string(c.d3) + ", " +
+                     std::to_string(c.d4));
+        RtArray<int32_t> a;
+        ASSERT_EQ(ErrorRaisedBy([&] { a.Dimension(c.d1, c.d2, c.d3, c.d4); }), -1);
+        EXPECT_EQ(a.size2, c.d2);
+        EXPECT_EQ(ErrorRaisedBy([&] { a.At(0, 0, 0, 0) = 1; }), 9);
+        EXPECT_EQ(ErrorRaisedBy([&] { a.At(c.d1 - 1, 1, 1, 1) = 1; }), 9);
+        ASSERT_EQ(ErrorRaisedBy([&] { a.Redimension(4, 2); }), -1);
+        EXPECT_EQ(a.At(3, 1), 0);
+        ASSERT_EQ(ErrorRaisedBy([&] { a.Redimension(c.d1, c.d2, c.d3, c.d4); }), -1);
+        EXPECT_EQ(ErrorRaisedBy([&] { a.At(0) = 1; }), 9);
+    }
+}
+
 TEST(SplitString, RunsOfDelimitersSeparateNonEmptyPieces) {
     struct Case {
         const char* text;
@@ -292,6 +318,22 @@ TEST(RuntimeErrors, RaiseStoresNumberAndCurrentLine) {
     EXPECT_EQ(ErrorRaisedBy([] { RaiseRuntimeError(20.9); }), 20);
     EXPECT_EQ(runtimeErrors.errorLine, 42);
     EXPECT_EQ(currentModule, 2);
+    // Numbers outside the 32-bit range are clamped to it; a NaN has no integer part.
+    struct Case {
+        double number;
+        int32_t stored;
+    } cases[] = {
+        {-9.9, -9},
+        {1e10, INT32_MAX},
+        {2147483647.5, INT32_MAX},
+        {-2147483648.9, INT32_MIN},
+        {-1e300, INT32_MIN},
+        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), INT32_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorRaisedBy([&] { RaiseRuntimeError(c.number); }), c.stored) << c.number;
     SetCurrentLine(0, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -125,6 +126,37 @@ TEST(RtString, TextComparesBytewiseNumbersCompareNumerically) {
     EXPECT_LT(CompareStrings(ten, nine), 0);
     EXPECT_EQ(CompareStringsNoCase(RtString("HeLLo"), RtString("hello")), 0);
     EXPECT_DOUBLE_EQ(RtString(" -1.5e2x").ToDouble(), -150.0);
+}
+
+// With a NaN on either side of a numeric comparison only "not equal" holds, as in C: the
+// NaN may be the number (double or float, either side) or the string's own value ("nan").
+TEST(RtString, NumericComparisonsWithNanHoldOnlyNotEqual) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* text;
+        double number;
+    } cases[] = {{"1", nan}, {"abc", nan}, {"nan", 1.0}, {"nan", 0.0}, {"NAN", nan}, {"-nan", -3.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " vs " + std::to_string(c.number));
+        const RtString s(c.text);
+        const double d = c.number;
+        const float f = static_cast<float>(c.number);
+        const bool results[] = {
+            s == d, s < d, s > d, s <= d, s >= d, d == s, d < s, d > s, d <= s, d >= s,
+            s == f, s < f, s > f, s <= f, s >= f, f == s, f < s, f > s, f <= s, f >= s,
+        };
+        for (bool result : results) EXPECT_FALSE(result);
+        EXPECT_TRUE(s != d);
+        EXPECT_TRUE(d != s);
+        EXPECT_TRUE(s != f);
+        EXPECT_TRUE(f != s);
+        EXPECT_EQ(CompareStringNumber(s, d), 0);  // neither less nor greater
+    }
+    EXPECT_TRUE(RtString("nan") != nanf);
+    // Integer comparisons never see a NaN: atoi("nan") is 0.
+    EXPECT_TRUE(RtString("nan") == 0);
+    EXPECT_TRUE(RtString("nan") <= 0);
 }
 
 TEST(RtString, FixLengthAndTruncate) {
