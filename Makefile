@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench clean
+.PHONY: all deps configure build play test bench clean screenshots reference
 
 all: build
 
@@ -34,3 +34,7 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Takes a picture of every example (docs/examples/) and writes the gallery, docs/examples.md.
+screenshots: build
+	scripts/screenshots $(BUILD)
