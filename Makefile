@@ -38,3 +38,8 @@ clean:
 # Takes a picture of every example (docs/examples/) and writes the gallery, docs/examples.md.
 screenshots: build
 	scripts/screenshots $(BUILD)
+
+# Writes the command reference, docs/commands.md, from the comments of the public headers.
+reference: configure
+	cmake --build $(BUILD) --target make_reference
+	$(BUILD)/tools/make_reference include docs/commands.md

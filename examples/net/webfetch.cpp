@@ -49,6 +49,8 @@ void GameMain() {
         host = words.At(1), port = words.At(2).ToInt(), path = words.At(3);
     } else {
         // The working folder is the program's own, so its file name starts it again.
+        // The copy's window takes the focus for a moment; this program keeps running meanwhile.
+        SetPauseOnDeactivation(0);
         RtArray<RtString> folders;
         int32_t parts = SplitString(words.At(0), folders, "/");
         int32_t started;

@@ -14,9 +14,9 @@ void RotoZoomSprite(int32_t sprite, double x, double y, double angle, double zoo
 
 // Animation frames: a sprite cut into frames, numbered left to right, then top down.
 void SetSpriteAnim(int32_t sprite, int32_t frameWidth, int32_t frameHeight);  // the frame size; 0 for none
-void DrawAnim(int32_t sprite, int32_t frame, double x, double y);
-void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height);
-void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angle, double zoom);
+void DrawAnim(int32_t sprite, int32_t frame, double x, double y);  // the frame with its top-left corner at (x, y)
+void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height);  // scaled into the rectangle
+void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angle, double zoom);  // turned and scaled about its centre
 
 // Drawing state.
 void AlphaMode(double alpha);    // 0: opaque; > 0 additive, < 0 blended, fading with |alpha|
