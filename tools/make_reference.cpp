@@ -297,6 +297,8 @@ std::string Render(const std::vector<Family>& families) {
     out << "\n## Families\n";
     for (const Family& family : families) {
         out << "\n### " << Anchor(family.header) << "\n\n`#include \"quendar/" << family.header << "\"`: " << family.intro << "\n";
+        std::string familyErrors = ErrorNumbers(family.intro);
+        if (!familyErrors.empty()) out << "\n*Error numbers of the family's rules above: " << familyErrors << ".*\n";
         bool listing = false;
         for (const Entry& entry : family.entries) {
             if (entry.kind == Entry::kHeading) {
@@ -313,8 +315,9 @@ std::string Render(const std::vector<Family>& families) {
                 out << "\n";
                 continue;
             }
-            for (const std::string& signature : entry.signatures) out << "\n  `" << signature << "`";
-            if (!entry.text.empty()) out << "\n  " << entry.text;
+            // Two spaces before a line end keep the lines of an entry apart.
+            for (const std::string& signature : entry.signatures) out << "  \n  `" << signature << "`";
+            if (!entry.text.empty()) out << "  \n  " << entry.text;
             std::string errors = ErrorNumbers(entry.text);
             if (!errors.empty()) out << " *Error numbers: " << errors << ".*";
             out << "\n";
