@@ -27,6 +27,7 @@ struct Entry {
     std::string name;
     std::vector<std::string> signatures;
     std::string text;
+    std::string summary;  // the cheatsheet's line: the first overload's description
 };
 
 struct Family {
@@ -110,7 +111,7 @@ Family ReadFamily(const std::string& path, const std::string& header) {
     // The intro's paragraphs are separated by empty comment lines.
     for (const std::string& line : intro) family.intro += line.empty() ? "\n\n" : (family.intro.empty() || family.intro.back() == '\n' ? "" : " ") + line;
     size_t colon = family.intro.find(": "), stop = family.intro.find_first_of(".\n");
-    family.title = colon != std::string::npos && colon < 40 ? family.intro.substr(0, colon)
+    family.title = colon != std::string::npos && colon < 70 ? family.intro.substr(0, colon)
                    : stop != std::string::npos && stop < 60 ? family.intro.substr(0, stop)
                                                             : header;
 
@@ -128,8 +129,9 @@ Family ReadFamily(const std::string& path, const std::string& header) {
     auto closeGroup = [&]() {
         if (groupCount > 2) {
             for (size_t k = groupFirst; k < family.entries.size(); ++k)
-                if (family.entries[k].text == groupText) family.entries[k].text.clear();
-            family.entries.insert(family.entries.begin() + static_cast<long>(groupFirst), {Entry::kHeading, "", {}, groupText});
+                for (std::string* field : {&family.entries[k].text, &family.entries[k].summary})
+                    if (*field == groupText) field->clear();
+            family.entries.insert(family.entries.begin() + static_cast<long>(groupFirst), {Entry::kHeading, "", {}, groupText, ""});
         }
         groupText.clear();
         groupCount = 0;
@@ -160,7 +162,7 @@ Family ReadFamily(const std::string& path, const std::string& header) {
             }
             // A blank line: a block nothing claimed is a heading of its own.
             closeGroup();
-            if (!block.empty()) family.entries.push_back({Entry::kHeading, "", {}, Join(block)});
+            if (!block.empty()) family.entries.push_back({Entry::kHeading, "", {}, Join(block), ""});
             block.clear();
             blockIsHeading = false;
             flushConstants();
@@ -187,7 +189,7 @@ Family ReadFamily(const std::string& path, const std::string& header) {
         if (!block.empty()) {
             closeGroup();
             if (!own.empty()) {
-                family.entries.push_back({Entry::kHeading, "", {}, Join(block)});
+                family.entries.push_back({Entry::kHeading, "", {}, Join(block), ""});
                 blockIsHeading = true;
                 groupText.clear();
             } else {
@@ -210,11 +212,11 @@ Family ReadFamily(const std::string& path, const std::string& header) {
         flushConstants();
         std::smatch m;
         if (std::regex_search(head, m, std::regex(R"(^(?:template <[^>]*> )?(struct|class|enum|using) (\w+))"))) {
-            family.entries.push_back({Entry::kType, m[2].str(), {head}, text});
+            family.entries.push_back({Entry::kType, m[2].str(), {head}, text, ""});
             continue;
         }
         if (StartsWith(head, "extern ")) {
-            family.entries.push_back({Entry::kType, FunctionName(head + "("), {head}, text});
+            family.entries.push_back({Entry::kType, FunctionName(head + "("), {head}, text, ""});
             continue;
         }
         if (head.find('(') == std::string::npos) continue;
@@ -224,11 +226,14 @@ Family ReadFamily(const std::string& path, const std::string& header) {
         for (Entry& entry : family.entries) {
             if (entry.kind == Entry::kCommand && entry.name == name) {
                 entry.signatures.push_back(head);
-                if (!text.empty() && text != entry.text) entry.text += (entry.text.empty() ? "" : " ") + text;
+                // An overload adds only a comment of its own; a shared block is already there.
+                if (!own.empty() && own != entry.text) entry.text += (entry.text.empty() ? "" : "; ") + own;
+                if (entry.text.empty()) entry.text = text;
+                if (entry.summary.empty()) entry.summary = text;
                 joined = true;
             }
         }
-        if (!joined) family.entries.push_back({Entry::kCommand, name, {head}, text});
+        if (!joined) family.entries.push_back({Entry::kCommand, name, {head}, text, text});
         if (!joined && !text.empty() && text == groupText) ++groupCount;
     }
     closeGroup();
@@ -291,7 +296,7 @@ std::string Render(const std::vector<Family>& families) {
         out << "\n**" << family.title << "** ([" << family.header << "](#" << Anchor(family.header) << "))\n\n";
         for (const Entry& entry : family.entries) {
             if (entry.kind != Entry::kCommand) continue;
-            out << "- `" << ShortCall(entry) << "`" << (entry.text.empty() ? "" : " " + FirstSentence(entry.text)) << "\n";
+            out << "- `" << ShortCall(entry) << "`" << (entry.summary.empty() ? "" : " " + FirstSentence(entry.summary)) << "\n";
         }
     }
     out << "\n## Families\n";

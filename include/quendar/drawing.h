@@ -23,7 +23,7 @@ void AlphaMode(double alpha);    // 0: opaque; > 0 additive, < 0 blended, fading
 void SetSmoothing(int32_t flag); // 1: sprites filtered linearly, 0: nearest texel
 
 // Pixels, lines and rectangles (pixels in the sprite colour key are drawn with alpha 0).
-void SetPixel(double x, double y, int32_t colour);
+void SetPixel(double x, double y, int32_t colour);  // one pixel
 void DrawLine(double x1, double y1, double x2, double y2, int32_t colour);  // both end pixels included
 // A filled rectangle; a negative width or height extends it to the left or up.
 void DrawRect(double x, double y, double width, double height, int32_t colour);
@@ -41,5 +41,5 @@ int32_t SpriteCollision(int32_t sprite1, int32_t frame1, double x1, double y1, i
                         double x2, double y2);
 
 // The viewport and the screen.
-void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
-void GetScreenSize(int32_t& width, int32_t& height);
+void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);  // the 2D drawing area
+void GetScreenSize(int32_t& width, int32_t& height);  // the screen in pixels

@@ -43,7 +43,7 @@ double FloatRemainder(double x, double y);     // 0 when y is 0
 int32_t IntRemainder(int32_t a, int32_t b);    // 0 when b is 0; sign of a
 
 // Random numbers (ISAAC).
-void SeedRandom(int32_t seed);
+void SeedRandom(int32_t seed);  // restarts the sequence from the seed
 int32_t Random(int32_t n);  // 0 to n inclusive; 0 when n < 1
 
 // Number and text commands.
@@ -63,7 +63,7 @@ struct DataList {
     int32_t count;
 };
 void RestoreData(const DataList* list);   // selects a list and starts at its first item
-void ReadData(double& value);
+void ReadData(double& value);   // the next item; error 20 when the list is used up
 void ReadData(int32_t& value);
 void ReadData(RtString& value);
 
@@ -73,7 +73,7 @@ struct FunctionEntry {
     ProgramFunction function;
     const char* name;
 };
-void SetFunctionTable(const FunctionEntry* table);
+void SetFunctionTable(const FunctionEntry* table);  // the table CallByName and FindFunction search
 double CallByName(const RtString& name);            // 1 when called, 0 when absent
 ProgramFunction FindFunction(const RtString& name);  // nullptr when absent
 
