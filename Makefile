@@ -4,7 +4,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build play install test bench clean
+.PHONY: all deps configure build play install test bench clean screenshots reference
 
 all: build
 
@@ -44,3 +44,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Takes a picture of every example (docs/examples/) and writes the gallery, docs/examples.md.
+screenshots: build
+	scripts/screenshots $(BUILD)
+
+# Writes the command reference, docs/commands.md, from the comments of the public headers.
+reference: configure
+	cmake --build $(BUILD) --target make_reference
+	$(BUILD)/tools/make_reference include docs/commands.md

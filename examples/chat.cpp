@@ -74,16 +74,21 @@ void ProjectSettings() {
     projectSettings.screenHeight = 480;
     projectSettings.frameRate = 30;
     projectSettings.programName = "Quendar Chat";
+    // Under the example tests: debug mode, so the error log shows how the program ended.
+    projectSettings.debugMode = GetEnv("QUENDAR_EXAMPLE_FRAMES").length > 0;
 }
 
 void GameMain() {
+    // QUENDAR_EXAMPLE_FRAMES=N ends the program after N frames.
+    const int32_t frameLimit = GetEnv("QUENDAR_EXAMPLE_FRAMES").ToInt();
     RtString host = HostToJoin();
     int32_t started = host.length == 0 ? NetHostGame(kPort) : NetJoinGame(host, kPort);
     RtString status = host.length == 0 ? RtString("Hosting on port 27910") : "Joined " + host;
     if (started == 0) {
-        for (;;) {
+        for (int32_t frame = 1;; ++frame) {
             Draw(host.length == 0 ? RtString("Cannot host: port 27910 is in use") : "Cannot join " + host);
             ShowScreen();
+            if (frame == frameLimit) EndProgram();
         }
     }
 
@@ -95,7 +100,7 @@ void GameMain() {
     int32_t me = NetCreatePlayer(name);
     status += "  as " + name;
 
-    for (;;) {
+    for (int32_t frame = 1;; ++frame) {
         for (RtString text = NetGetMsg(me); text != "NO_DATA" && text.length > 0; text = NetGetMsg(me))
             AddLine(NetGetPlayerName(NetGetMsgSender()) + ": " + text);
         NoticeJoinsAndLeaves(me);
@@ -110,5 +115,6 @@ void GameMain() {
             if (line.length > 0 && NetSendMsg(me, 0, line) != 0) AddLine(name + ": " + line);
         }
         ShowScreen();
+        if (frame == frameLimit) EndProgram();
     }
 }

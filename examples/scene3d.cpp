@@ -14,6 +14,8 @@ void ProjectSettings() {
     projectSettings.screenHeight = 480;
     projectSettings.frameRate = 60;
     projectSettings.programName = "Scene3D";
+    // Under the example tests: debug mode, so the error log shows how the program ended.
+    projectSettings.debugMode = GetEnv("QUENDAR_EXAMPLE_FRAMES").length > 0;
 }
 
 namespace {
@@ -216,7 +218,9 @@ void GameMain() {
 
     double heading = 30, height = 6, spin = 0, boxTurn = 0, hop = 0, hopSpeed = 0;
     bool ringTurning = true, boxTurning = false, buttonWasDown = false;
-    for (;;) {
+    // QUENDAR_EXAMPLE_FRAMES=N ends the program after N frames.
+    const int32_t frameLimit = GetEnv("QUENDAR_EXAMPLE_FRAMES").ToInt();
+    for (int32_t frame = 1;; ++frame) {
         if (KeyState(KEY_LEFT)) heading -= 1.5;
         if (KeyState(KEY_RIGHT)) heading += 1.5;
         if (KeyState(KEY_UP) && height < 14) height += 0.1;
@@ -288,5 +292,6 @@ void GameMain() {
         pointing += pick.object >= 0 ? names[pick.object] : "nothing";
         Print(pointing, 8, 8);
         ShowScreen();
+        if (frame == frameLimit) EndProgram();
     }
 }

@@ -14,16 +14,16 @@ void RotoZoomSprite(int32_t sprite, double x, double y, double angle, double zoo
 
 // Animation frames: a sprite cut into frames, numbered left to right, then top down.
 void SetSpriteAnim(int32_t sprite, int32_t frameWidth, int32_t frameHeight);  // the frame size; 0 for none
-void DrawAnim(int32_t sprite, int32_t frame, double x, double y);
-void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height);
-void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angle, double zoom);
+void DrawAnim(int32_t sprite, int32_t frame, double x, double y);  // the frame with its top-left corner at (x, y)
+void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height);  // scaled into the rectangle
+void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angle, double zoom);  // turned and scaled about its centre
 
 // Drawing state.
 void AlphaMode(double alpha);    // 0: opaque; > 0 additive, < 0 blended, fading with |alpha|
 void SetSmoothing(int32_t flag); // 1: sprites filtered linearly, 0: nearest texel
 
 // Pixels, lines and rectangles (pixels in the sprite colour key are drawn with alpha 0).
-void SetPixel(double x, double y, int32_t colour);
+void SetPixel(double x, double y, int32_t colour);  // one pixel
 void DrawLine(double x1, double y1, double x2, double y2, int32_t colour);  // both end pixels included
 // A filled rectangle; a negative width or height extends it to the left or up.
 void DrawRect(double x, double y, double width, double height, int32_t colour);
@@ -41,5 +41,5 @@ int32_t SpriteCollision(int32_t sprite1, int32_t frame1, double x1, double y1, i
                         double x2, double y2);
 
 // The viewport and the screen.
-void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
-void GetScreenSize(int32_t& width, int32_t& height);
+void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);  // the 2D drawing area
+void GetScreenSize(int32_t& width, int32_t& height);  // the screen in pixels

@@ -122,7 +122,7 @@ RtString InKey();                        // the character of a newly pressed key
 // deletes. Frames are presented meanwhile.
 void InputLine(RtString& text, double x, double y);
 int32_t MouseAxis(int32_t n);            // 0 dx, 1 dy, 2 wheel, 3..5 left/right/middle button
-void MouseState(int32_t& x, int32_t& y, int32_t& button1, int32_t& button2);
+void MouseState(int32_t& x, int32_t& y, int32_t& button1, int32_t& button2);  // position and left/right button
 void MouseState(double& x, double& y, double& button1, double& button2);
 int32_t AnyMouseButton();                // 1 while any button is down
 void MouseWait();                        // waits for a click
@@ -131,14 +131,14 @@ void ShowMouse(int32_t on);              // the system cursor on, or off (engine
 void SetMouse(int32_t x, int32_t y);     // sets the engine's mouse position
 void SetActiveMouse(int32_t n);          // selects a mouse; only 0 exists
 double JoyX(int32_t joystick);           // axes in -1..+1
-double JoyY(int32_t joystick);
-double JoyZ(int32_t joystick);
-double JoyRX(int32_t joystick);
-double JoyRY(int32_t joystick);
-double JoyRZ(int32_t joystick);
+double JoyY(int32_t joystick);           // 0 for a joystick that does not exist
+double JoyZ(int32_t joystick);           // third axis
+double JoyRX(int32_t joystick);          // rotation axes (a gamepad's second stick)
+double JoyRY(int32_t joystick);          // 0 without such an axis
+double JoyRZ(int32_t joystick);          // 0 without such an axis
 int32_t JoyHatX(int32_t joystick);       // -1, 0 or +1 from the first hat
-int32_t JoyHatY(int32_t joystick);
+int32_t JoyHatY(int32_t joystick);       // 0 without a hat
 void JoyState(double& x, double& y, double& button1, double& button2);  // joystick 0
 RtString JoyName(int32_t joystick);      // "" for a joystick that does not exist
-double JoyCount();
-void JoyForce(int32_t joystick, double milliseconds, double forceX, double forceY);
+double JoyCount();                       // joysticks found at start-up
+void JoyForce(int32_t joystick, double milliseconds, double forceX, double forceY);  // a constant force, -1..1 each way; nothing without force feedback

@@ -10,9 +10,9 @@
 
 // Building: vertices form a strip until NewGroup3D starts another; a vertex whose colour
 // is -1 starts separate triangles, -2 a strip, -3 a fan.
-void StartObject3D(int32_t object);
-void AddVertex3D(double x, double y, double z, double u, double v, int32_t colour);
-void NewGroup3D();
+void StartObject3D(int32_t object);  // empties the object and starts building it
+void AddVertex3D(double x, double y, double z, double u, double v, int32_t colour);  // position, texture coordinates, colour
+void NewGroup3D();  // the next vertices start a new strip
 void EndObject3D();  // fewer than three vertices leave the object empty
 
 void LoadObject3D(const RtString& fileName, int32_t object);    // a failure is logged and leaves it empty

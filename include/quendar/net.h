@@ -18,7 +18,7 @@ int32_t SockTcpConnect(const RtString& host, int32_t port, int32_t timeout);  //
 int32_t SockTcpAccept(int32_t listener, int32_t& peerAddress);  // new socket; -1 when none waits
 int32_t SockUdpOpen(int32_t port);                    // port 0: unbound; socket, or -1
 int32_t SockSend(int32_t socket, const RtString& text);           // bytes sent, or -1
-int32_t SockUdpSend(int32_t socket, const RtString& text, int32_t address, int32_t port);
+int32_t SockUdpSend(int32_t socket, const RtString& text, int32_t address, int32_t port);  // bytes sent, or -1
 // Bytes received (> 0), 0 when the peer closed, -2 when nothing is waiting, -1 on error.
 int32_t SockRecv(int32_t socket, RtString& text, int32_t maximum);
 int32_t SockClose(int32_t socket);                    // 1 when closed

@@ -12,6 +12,7 @@ RtString GetEnv(const RtString& name);                     // the value, "" when
 void PutEnv(const RtString& name, const RtString& value);  // sets the variable; an empty value removes it
 
 // Other programs and documents.
+
 // Runs the command line through /bin/sh (visible has no meaning here); with wait, waits
 // and stores the exit code. 1 when started, 0 otherwise.
 int32_t ShellCmd(const RtString& commandLine, int32_t wait, int32_t visible, int32_t& exitCode);

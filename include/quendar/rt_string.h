@@ -125,15 +125,15 @@ int32_t FindString(const char* text, const char* search, int32_t start);   // po
 int32_t FindString(const RtString& text, const RtString& search, int32_t start);
 int32_t FindString(const RtString& text, const char* search, int32_t start);
 int32_t FindString(const char* text, const RtString& search, int32_t start);
-RtString ReplaceString(const RtString& source, const RtString& search, const RtString& replacement);
+RtString ReplaceString(const RtString& source, const RtString& search, const RtString& replacement);  // every occurrence; an empty search: source unchanged
 void MakeUpperCase(RtString& text);                  // in place
 void MakeLowerCase(RtString& text);                  // in place
 RtString UpperCase(const RtString& text);            // converted copy
 RtString LowerCase(const RtString& text);            // converted copy
-RtString TrimRight(const RtString& source, const RtString& characters);
-RtString TrimLeft(const RtString& source, const RtString& characters);
+RtString TrimRight(const RtString& source, const RtString& characters);  // drops trailing bytes found in characters
+RtString TrimLeft(const RtString& source, const RtString& characters);   // drops leading bytes found in characters
 void StripControlCharacters(RtString& text);         // trailing bytes <= 31 (signed)
-RtString HexText(const void* bytes, uint32_t count, bool upperCase);
+RtString HexText(const void* bytes, uint32_t count, bool upperCase);  // two hex digits a byte; error 7 when too long
 int WildcardMatch(const char* name, const char* pattern);  // 1 or 0
 RtString EncryptString(const RtString& key, const RtString& text);   // lower-case hex
 RtString DecryptString(const RtString& key, RtString& hex);          // lowers hex in place

@@ -11,7 +11,7 @@
 // View.
 void Begin3D(double nearDistance, double farDistance, double fov);  // fov <= 0: orthographic; clears depth
 void End3D();                                                       // back to 2D drawing on the whole screen
-void SetCamera(double x, double y, double z, double targetX, double targetY, double targetZ);
+void SetCamera(double x, double y, double z, double targetX, double targetY, double targetZ);  // the eye at (x, y, z) looking at the target
 void SetCameraUp(double x, double y, double z);                     // the up vector of the next SetCamera
 void ClearDepth3D();                                                // clears the depth buffer
 
@@ -37,7 +37,7 @@ void PopMatrix3D();                                // closes it; at the bottom l
 
 // Debugging primitives.
 void DrawDot3D(double x, double y, double z, double size, int32_t colour);  // size in pixels, 1..512
-void DrawLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, int32_t colour);
+void DrawLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, int32_t colour);  // width in pixels
 void DrawAxes3D(double x, double y, double z);  // red x, green y, blue z axes
 
 // Texturing of the objects drawn next.

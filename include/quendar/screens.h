@@ -7,6 +7,7 @@
 #include "quendar/rt_string.h"
 
 // Offscreen screens: targets 0 to 31, each drawing into a sprite.
+
 // Makes the sprite an empty picture of width x height and prepares the target for it.
 void CreateOffscreen(int32_t target, int32_t sprite, int32_t width, int32_t height);
 // Directs drawing into the target's sprite; -1 goes back to the screen. The frame end
@@ -17,6 +18,7 @@ void UseOffscreen(int32_t target);
 int32_t GrabSprite(int32_t sprite, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Backgrounds 0 to 7: pictures cut into tiles and drawn from the screen's top-left.
+
 // Loads a picture (BMP, PNG or JPEG) as the background; 1, or 0 when it cannot be read
 // (the background then stays as it was).
 int32_t LoadBackground(int32_t background, const RtString& fileName);

@@ -137,6 +137,9 @@ TEST_F(Backgrounds, LoadBmpDrawsThePictureOrClearsTheScreen) {
 // begins, over the whole window whatever viewport the program left, until ClearScreen
 // discards it.
 TEST_F(Backgrounds, BackgroundZeroStandsBehindEveryFrameUntilClearScreen) {
+    // Windows of tests running beside this one take the focus; the frame end must not
+    // pause for that.
+    SetPauseOnDeactivation(0);
     const Rgb kGreen{0, 255, 0};
     struct Case {
         const char* what;
@@ -177,6 +180,7 @@ TEST_F(Backgrounds, BackgroundZeroStandsBehindEveryFrameUntilClearScreen) {
 
 // Other backgrounds are drawn only when the program asks.
 TEST_F(Backgrounds, OtherBackgroundsAreNotDrawnByTheFrameEnd) {
+    SetPauseOnDeactivation(0);  // as above
     ASSERT_EQ(LoadBackground(1, Fixture("picture.png").c_str()), 1);
     display->ClearWithColour(0x00FF00);
     ShowScreen();
