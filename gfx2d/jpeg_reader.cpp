@@ -3,8 +3,9 @@
 //
 // libjpeg's standard error manager ends the process on a bad file; ours jumps back to
 // the decode function instead, which keeps only plain locals for that reason. A file
-// that ends early would otherwise decode "successfully" with grey rows: that warning
-// fails the load too. Other warnings go to the standard manager's output as usual.
+// that ends early, or whose scan breaks off at a marker or holds bad codes, would
+// otherwise decode "successfully" with grey rows: those corrupt-data warnings fail the
+// load too. Other warnings go to the standard manager's output as usual.
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -19,9 +20,25 @@
 
 namespace {
 
-// Enough for the coefficient buffers of a progressive picture of a few thousand pixels
-// square; beyond it libjpeg fails instead of allocating.
-constexpr long kJpegMemoryLimit = 512L * 1024 * 1024;
+// Enough for the coefficient buffers of a progressive picture within the picture budget
+// (4096 x 4096 in three components); beyond it libjpeg fails instead of allocating.
+constexpr long kJpegMemoryLimit = 256L * 1024 * 1024;
+
+// The warnings that mean the compressed data is damaged or missing.
+bool IsCorruptDataWarning(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            return true;
+        default:
+            return false;
+    }
+}
 
 struct JpegErrorManager {
     jpeg_error_mgr standard;
@@ -35,7 +52,7 @@ struct JpegErrorManager {
 
 void OnJpegMessage(j_common_ptr cinfo, int level) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level < 0 && errors->standard.msg_code == JWRN_JPEG_EOF) longjmp(errors->jump, 1);
+    if (level < 0 && IsCorruptDataWarning(errors->standard.msg_code)) longjmp(errors->jump, 1);
     errors->standardEmit(cinfo, level);
 }
 
@@ -45,8 +62,11 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, co
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    if (cinfo->image_width < 1 || cinfo->image_height < 1 || cinfo->image_width > kMaxImageSide ||
-        cinfo->image_height > kMaxImageSide)
+    if (!FitsPictureBudget(cinfo->image_width, cinfo->image_height)) return false;
+    // Huffman coding spends at least one bit on the DC value of every 8 x 8 block: a file
+    // too short to hold them is broken, and is refused before its picture is allocated.
+    if (!cinfo->arith_code &&
+        static_cast<uint64_t>(cinfo->image_width) * cinfo->image_height / (64 * 8) > size)
         return false;
     cinfo->mem->max_memory_to_use = kJpegMemoryLimit;
     jpeg_start_decompress(cinfo);
