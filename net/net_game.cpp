@@ -60,21 +60,9 @@ struct WorkerState {
 
 namespace {
 
-// A create message must carry exactly one well-formed player description.
-bool WellFormedRequest(const NetMessage& message) {
-    if (!IsRequestType(message.type)) return false;
-    if (message.type != kCreatePlayer) return true;
-    PlayerDescription description;
-    return ReadPlayerDescription(message.payload, message.length, description);
-}
-
-bool WellFormedDelivery(const NetMessage& message) { return IsDeliveryType(message.type); }
-
 // Reads what the peer has sent and cuts it into whole messages. False when the peer closed,
 // failed, sent something malformed, or has left a message unfinished for too long.
-template <class WellFormed>
-bool ReadStream(PeerStream& stream, bool readable, WellFormed wellFormed, std::vector<NetMessage>& out,
-                bool& moved) {
+bool ReadStream(PeerStream& stream, bool readable, MessageSource from, std::vector<NetMessage>& out, bool& moved) {
     int64_t now = NowMilliseconds();
     if (readable) {
         size_t room = stream.input.size() - stream.inputUsed;
@@ -87,18 +75,10 @@ bool ReadStream(PeerStream& stream, bool readable, WellFormed wellFormed, std::v
             moved = true;
         }
     }
+    const size_t before = out.size();
     size_t offset = 0;
-    for (;;) {
-        NetMessage message;
-        size_t used = 0;
-        ParseResult result = ParseMessage(stream.input.data() + offset, stream.inputUsed - offset, message, used);
-        if (result == ParseResult::kMalformed) return false;
-        if (result == ParseResult::kIncomplete) break;
-        if (!wellFormed(message)) return false;
-        out.push_back(message);
-        offset += used;
-        stream.messageSince = now;
-    }
+    if (!CutMessages(stream.input.data(), stream.inputUsed, from, out, offset)) return false;
+    if (out.size() > before) stream.messageSince = now;
     if (offset > 0) {
         std::memmove(stream.input.data(), stream.input.data() + offset, stream.inputUsed - offset);
         stream.inputUsed -= offset;
@@ -527,7 +507,7 @@ bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
     }
 
     std::vector<NetMessage> deliveries;
-    if (!ReadStream(state.server, waits[0].readable, WellFormedDelivery, deliveries, moved)) return false;
+    if (!ReadStream(state.server, waits[0].readable, MessageSource::kHost, deliveries, moved)) return false;
     if (!deliveries.empty()) HandleDeliveries(state, deliveries);
 
     if (listener >= 0) {
@@ -538,7 +518,7 @@ bool NetGame::WorkerPass(WorkerState& state, bool& busy) {
             PeerStream& client = state.clients[i];
             bool readable = firstClientWait + i < waits.size() && waits[firstClientWait + i].readable;
             received.clear();
-            if (!ReadStream(client, readable, WellFormedRequest, received, moved)) client.dropped = true;
+            if (!ReadStream(client, readable, MessageSource::kJoinedProgram, received, moved)) client.dropped = true;
             // Whole messages read before a fault still count; nothing after it does.
             for (NetMessage& message : received) requests.emplace_back(i, message);
         }
@@ -624,8 +604,10 @@ void NetGame::Dispatch(WorkerState& state, const std::vector<std::pair<size_t, N
         return index < 0 || state.clients[index].dropped ? nullptr : &state.clients[index];
     };
     std::vector<uint8_t> bytes;
-    for (const auto& [from, message] : requests) {
-        PeerStream& asker = state.clients[from];
+    for (const auto& request : requests) {
+        // Named, not bound: lambdas below refer to the message.
+        const NetMessage& message = request.second;
+        PeerStream& asker = state.clients[request.first];
         bytes.clear();
         switch (message.type) {
             case kCreatePlayer: {
