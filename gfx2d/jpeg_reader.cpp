@@ -79,18 +79,20 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, co
         JSAMPROW rowPointer = row.data();
         if (jpeg_read_scanlines(cinfo, &rowPointer, 1) != 1) return false;
         const uint8_t* in = row.data();
-        for (int32_t x = 0; x < image.width; ++x, in += components, out += 4) {
-            if (components == 1) {
+        if (components == 1) {
+            for (int32_t x = 0; x < image.width; ++x, ++in, out += 4) {
                 out[0] = out[1] = out[2] = in[0];
                 out[3] = 255;
-            } else if (components == 3) {
+            }
+        } else if (components == 3) {
+            for (int32_t x = 0; x < image.width; ++x, in += 3, out += 4) {
                 out[0] = in[0];
                 out[1] = in[1];
                 out[2] = in[2];
                 out[3] = 255;
-            } else {
-                std::memcpy(out, in, 4);
             }
+        } else {
+            std::memcpy(out, in, static_cast<size_t>(image.width) * 4);
         }
     }
     jpeg_finish_decompress(cinfo);
