@@ -4,7 +4,11 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build play install test bench clean screenshots reference
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+.PHONY: all deps configure build play install test bench fuzz clean screenshots reference
 
 all: build
 
@@ -41,6 +45,14 @@ test: build
 # Runs the benchmarks (not part of `make test`).
 bench: build
 	scripts/with-display scripts/run-benchmarks $(BUILD)
+
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in their own build folder and runs each for FUZZ_SECONDS from a seed corpus made from
+# the test fixtures (FUZZ_TARGETS="png jpeg" runs only those).
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQUENDAR_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -137,7 +137,7 @@ bool ReadBmpImage(const uint8_t* bytes, size_t size, uint32_t colourKey, Decoded
     // The sides are checked before the stride is worked out, and the pixel rows must be
     // in the file before the image is allocated.
     const uint8_t* rows = nullptr;
-    bool sized = width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+    bool sized = FitsPictureBudget(width, height);
     const size_t bitsPerRow = sized ? static_cast<size_t>(header.bitCount) * static_cast<size_t>(width) : 0;
     const size_t stride = (bitsPerRow + 31) / 32 * 4;
     if (!sized || !in.Take(stride * static_cast<size_t>(height), rows) || !image.Resize(width, height)) {

@@ -3,7 +3,7 @@
 #include "files/media_pack.h"
 
 bool DecodedImage::Resize(int64_t newWidth, int64_t newHeight) {
-    if (newWidth < 1 || newHeight < 1 || newWidth > kMaxImageSide || newHeight > kMaxImageSide) {
+    if (!FitsPictureBudget(newWidth, newHeight)) {
         Clear();
         return false;
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "quendar/sprites.h"
+
 // Pixels as R, G, B, A bytes, rows from the top of the picture down. The buffer's
 // capacity is kept across loads, so a reused image allocates only to grow.
 struct DecodedImage {
@@ -21,13 +23,23 @@ struct DecodedImage {
         height = 0;
         pixels.clear();
     }
-    // Sets the size and makes room for its pixels; false when a side is not 1..kMaxImageSide.
+    // Sets the size and makes room for its pixels; false when the size is not a picture
+    // (FitsPictureBudget).
     bool Resize(int64_t newWidth, int64_t newHeight);
 };
 
 // The largest side a picture may have: a texture cannot be larger, and a sprite's
 // sizes are 16-bit.
-constexpr int32_t kMaxImageSide = 16384;
+constexpr int32_t kMaxImageSide = kMaxPictureSide;
+// The most pixels a decoded picture may have (64 MiB of RGBA).
+constexpr int64_t kMaxImagePixels = kMaxPicturePixels;
+
+// True when a picture of that size may be decoded: both sides 1..kMaxImageSide and no
+// more than kMaxImagePixels in all. Every decoder asks before it allocates.
+inline bool FitsPictureBudget(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
 // A colour key that keys out nothing.
 constexpr uint32_t kNoColourKey = 0xFFFFFFFFu;
 

@@ -3,8 +3,9 @@
 //
 // libjpeg's standard error manager ends the process on a bad file; ours jumps back to
 // the decode function instead, which keeps only plain locals for that reason. A file
-// that ends early would otherwise decode "successfully" with grey rows: that warning
-// fails the load too. Other warnings go to the standard manager's output as usual.
+// that ends early, or whose scan breaks off at a marker or holds bad codes, would
+// otherwise decode "successfully" with grey rows: those corrupt-data warnings fail the
+// load too. Other warnings go to the standard manager's output as usual.
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -19,9 +20,25 @@
 
 namespace {
 
-// Enough for the coefficient buffers of a progressive picture of a few thousand pixels
-// square; beyond it libjpeg fails instead of allocating.
-constexpr long kJpegMemoryLimit = 512L * 1024 * 1024;
+// Enough for the coefficient buffers of a progressive picture within the picture budget
+// (4096 x 4096 in three components); beyond it libjpeg fails instead of allocating.
+constexpr long kJpegMemoryLimit = 256L * 1024 * 1024;
+
+// The warnings that mean the compressed data is damaged or missing.
+bool IsCorruptDataWarning(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+            return true;
+        default:
+            return false;
+    }
+}
 
 struct JpegErrorManager {
     jpeg_error_mgr standard;
@@ -42,6 +59,7 @@ void OnJpegMessage(j_common_ptr cinfo, int level) {
         NoteJpegFailure("the file ends before the picture does");
         longjmp(errors->jump, 1);
     }
+    if (level < 0 && IsCorruptDataWarning(errors->standard.msg_code)) longjmp(errors->jump, 1);
     errors->standardEmit(cinfo, level);
 }
 
@@ -51,8 +69,11 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, co
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    if (cinfo->image_width < 1 || cinfo->image_height < 1 || cinfo->image_width > kMaxImageSide ||
-        cinfo->image_height > kMaxImageSide)
+    if (!FitsPictureBudget(cinfo->image_width, cinfo->image_height)) return false;
+    // Huffman coding spends at least one bit on the DC value of every 8 x 8 block: a file
+    // too short to hold them is broken, and is refused before its picture is allocated.
+    if (!cinfo->arith_code &&
+        static_cast<uint64_t>(cinfo->image_width) * cinfo->image_height / (64 * 8) > size)
         return false;
     cinfo->mem->max_memory_to_use = kJpegMemoryLimit;
     jpeg_start_decompress(cinfo);
@@ -65,18 +86,20 @@ bool DecodeScanlines(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, co
         JSAMPROW rowPointer = row.data();
         if (jpeg_read_scanlines(cinfo, &rowPointer, 1) != 1) return false;
         const uint8_t* in = row.data();
-        for (int32_t x = 0; x < image.width; ++x, in += components, out += 4) {
-            if (components == 1) {
+        if (components == 1) {
+            for (int32_t x = 0; x < image.width; ++x, ++in, out += 4) {
                 out[0] = out[1] = out[2] = in[0];
                 out[3] = 255;
-            } else if (components == 3) {
+            }
+        } else if (components == 3) {
+            for (int32_t x = 0; x < image.width; ++x, in += 3, out += 4) {
                 out[0] = in[0];
                 out[1] = in[1];
                 out[2] = in[2];
                 out[3] = 255;
-            } else {
-                std::memcpy(out, in, 4);
             }
+        } else {
+            std::memcpy(out, in, static_cast<size_t>(image.width) * 4);
         }
     }
     jpeg_finish_decompress(cinfo);

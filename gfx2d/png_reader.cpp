@@ -13,6 +13,15 @@
 
 namespace {
 
+// No chunk the engine reads needs more memory than this; libpng refuses a larger one
+// (a text or palette chunk claiming gigabytes) instead of allocating it.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+// At most this many ancillary chunks (text, suggested palettes, unknown) are kept.
+constexpr png_uint_32 kMaxCachedChunks = 128;
+// Deflate cannot expand its input more than about 1032 times: a file whose rows could
+// not come out of the bytes left is broken, and is refused before its rows are allocated.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 struct PngSource {
     const uint8_t* data;
     size_t size;
@@ -39,10 +48,22 @@ bool DecodeRows(png_structp png, png_infop info, PngSource* source, const char* 
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, source, ReadFromSource);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    // Only the critical chunks and transparency make the picture: every other chunk is
+    // skipped unread, so none of them allocates what its length claims.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     int bitDepth = png_get_bit_depth(png, info);
     colourType = png_get_color_type(png, info);
+    // The budget and the bytes left decide before any row is allocated; the stored rows
+    // (each with its filter byte) must be able to come out of the rest of the file.
+    const png_uint_32 storedHeight = png_get_image_height(png, info);
+    const uint64_t storedBytes = static_cast<uint64_t>(png_get_rowbytes(png, info) + 1) * storedHeight;
+    if (!FitsPictureBudget(png_get_image_width(png, info), storedHeight) ||
+        storedBytes / kMaxDeflateRatio > source->size - source->position)
+        return false;
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);

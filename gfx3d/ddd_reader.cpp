@@ -75,7 +75,8 @@ ReadFailure ReadDataForm(ByteCursor& cursor, MeshObjectX& part) {
         // Texture-coordinate pair i belongs to vertex i of every frame.
         if (vertexCount > pairCount) return ReadFailure::kRead;
         MeshFrame* frame = part.frames.AddDefault();
-        if (frame == nullptr || !frame->sourceVertices.Reserve(vertexCount)) return ReadFailure::kMalloc;
+        if (frame == nullptr || (vertexCount > 0 && !frame->sourceVertices.ReserveExactly(vertexCount)))
+            return ReadFailure::kMalloc;
         for (int32_t i = 0; i < vertexCount; ++i) {
             MeshVertex vertex;
             if (packedPositions) {
@@ -228,7 +229,8 @@ ReadFailure ReadTextForm(const uint8_t* bytes, size_t size, int32_t autoNormalMo
         for (float& value : positions)
             if (!tokens.Number(value)) return ReadFailure::kRead;
         MeshFrame* frame = part.frames.AddDefault();
-        if (frame == nullptr || !frame->sourceVertices.Reserve(verticesPerFrame)) return ReadFailure::kMalloc;
+        if (frame == nullptr || (verticesPerFrame > 0 && !frame->sourceVertices.ReserveExactly(verticesPerFrame)))
+            return ReadFailure::kMalloc;
         for (const TextFace& face : faces) {
             frame->sourceVertices.Add(MakeMeshVertex(0, 0, 0, 0, 0, kMarkerFan));
             for (size_t k = 0; k < face.cornerCount; ++k) {

@@ -77,6 +77,24 @@ public:
         return true;
     }
 
+    // Makes room for exactly count elements when there is less, so a reader that knows
+    // its count allocates no more than it needs; adding beyond it grows by the rule.
+    bool ReserveExactly(int64_t count) {
+        if (count < 0 || count >= kMaxCount) return false;
+        if (count < capacity_) return true;
+        const int64_t size = count + 1;  // Add grows once count + 1 reaches the capacity
+        T* block = static_cast<T*>(::operator new(static_cast<size_t>(size) * sizeof(T), std::nothrow));
+        if (block == nullptr) return false;
+        for (int32_t i = 0; i < count_; ++i) {
+            new (block + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        ::operator delete(data_);
+        data_ = block;
+        capacity_ = static_cast<int32_t>(size);
+        return true;
+    }
+
     bool Add(T value) {
         if (!Reserve(int64_t{count_} + 1)) return false;
         new (data_ + count_) T(std::move(value));

@@ -84,11 +84,12 @@ uint32_t AssemblyColourValue(const MeshObjectX& part, const MeshVertex& vertex) 
 
 bool BuildPalette(MeshObjectX& part) {
     part.palette.Clear();
+    // Each value's first entry, so a mesh of many colours is indexed in one pass.
+    std::unordered_map<uint32_t, int32_t> entryOf;
     for (MeshFrame& frame : part.frames) {
         for (MeshVertex& vertex : frame.sourceVertices) {
-            int32_t index = 0;
             const int32_t count = part.palette.Count();
-            while (index < count && part.palette[index] != vertex.colourValue) ++index;
+            const int32_t index = entryOf.try_emplace(vertex.colourValue, count).first->second;
             if (index == count && !part.palette.Add(vertex.colourValue)) return false;
             // Past 256 entries the byte cannot name the entry; assembly then reads the
             // vertex's own colour value.
@@ -101,6 +102,10 @@ bool BuildPalette(MeshObjectX& part) {
 bool MeshObjectX::Build() {
     for (MeshFrame& frame : frames) {
         frame.triangleVertices.Clear();
+        // Counted first, so every frame's list takes only the room it needs.
+        int64_t triangles = 0;
+        AssembleTriangles(*this, frame, [&](int32_t, int32_t, int32_t) { ++triangles; });
+        if (triangles > 0 && !frame.triangleVertices.ReserveExactly(triangles * 3)) return false;
         bool ok = true;
         AssembleTriangles(*this, frame, [&](int32_t a, int32_t b, int32_t c) {
             if (!ok) return;
@@ -230,7 +235,10 @@ bool BuildEdgeNeighbours(MeshObjectX& part) {
     };
     struct CellHash {
         size_t operator()(const CellKey& k) const {
-            return std::hash<int64_t>()(k.x * 73856093 ^ k.y * 19349663 ^ k.z * 83492791);
+            // Unsigned, so the mixing wraps instead of overflowing for far-out cells.
+            return std::hash<uint64_t>()(static_cast<uint64_t>(k.x) * 73856093u ^
+                                         static_cast<uint64_t>(k.y) * 19349663u ^
+                                         static_cast<uint64_t>(k.z) * 83492791u);
         }
     };
     std::unordered_map<CellKey, std::vector<int32_t>, CellHash> grid;

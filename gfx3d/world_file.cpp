@@ -15,6 +15,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "gfx2d/image_loader.h"
 #include "gfx2d/sprite_store.h"
@@ -99,6 +100,32 @@ int32_t TextureIndex(const std::string& value) {
     return number > 0 ? number - 1 : number;
 }
 
+// The settings looked up by section and key in constant time: a world file of many
+// objects asks for several keys of each.
+class SettingsIndex {
+public:
+    explicit SettingsIndex(const WorldSettings& settings) {
+        for (const WorldSettings::Entry& entry : settings.entries) {
+            values_.try_emplace(entry.section + '\n' + entry.key, &entry.value);
+            ++keyCounts_[entry.section];
+        }
+    }
+    // As WorldSettings::Value.
+    std::string Value(const std::string& section, const std::string& key) const {
+        auto found = values_.find(Lower(section) + '\n' + Lower(key));
+        return found == values_.end() ? std::string("0") : *found->second;
+    }
+    // As WorldSettings::KeyCount.
+    int32_t KeyCount(const std::string& section) const {
+        auto found = keyCounts_.find(Lower(section));
+        return found == keyCounts_.end() ? 0 : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, const std::string*> values_;  // the first entry of each key
+    std::unordered_map<std::string, int32_t> keyCounts_;
+};
+
 }  // namespace
 
 std::string WorldSettings::Value(const std::string& section, const std::string& key) const {
@@ -134,7 +161,8 @@ WorldSettings ParseWorldSettings(const uint8_t* bytes, size_t size) {
 
 void LoadWorldFile(const std::string& requestedName, const uint8_t* bytes, size_t size, int32_t autoNormalMode,
                    uint32_t colourKey, ObjectEntry& entry) {
-    const WorldSettings settings = ParseWorldSettings(bytes, size);
+    const WorldSettings parsed = ParseWorldSettings(bytes, size);
+    const SettingsIndex settings(parsed);
     // The folder of the name the program gave: for a file on disk it is the folder of
     // the file read, and for a packed world its parts are found by the same rules.
     const size_t slash = requestedName.find_last_of("\\/");

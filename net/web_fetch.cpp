@@ -19,33 +19,45 @@ namespace {
 constexpr int32_t kChunkSize = 1023;
 constexpr double kEmptyPollSleep = 5;
 
-// The body's destinations.
-struct BodySink {
-    std::FILE* file = nullptr;
-    std::string* text = nullptr;
-    size_t textSize = 0;
-    bool writeFailed = false;
+}  // namespace
 
-    void Take(const uint8_t* bytes, size_t count) {
-        if (count == 0) return;
-        if (file != nullptr && std::fwrite(bytes, 1, count, file) != count) writeFailed = true;
-        if (text != nullptr && textSize > text->size() && count < textSize - text->size()) {
-            const void* zero = std::memchr(bytes, 0, count);
-            size_t copied = zero == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes);
-            text->append(reinterpret_cast<const char*>(bytes), copied);
+void WebResponseReader::TakeBody(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    if (file_ != nullptr && std::fwrite(bytes, 1, count, file_) != count) writeFailed_ = true;
+    if (text_ != nullptr && textSize_ > text_->size() && count < textSize_ - text_->size()) {
+        const void* zero = std::memchr(bytes, 0, count);
+        size_t copied = zero == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes);
+        text_->append(reinterpret_cast<const char*>(bytes), copied);
+    }
+}
+
+bool WebResponseReader::Take(const uint8_t* chunk, size_t count) {
+    size_t bodyStart = 0;
+    if (inHeaders_) {
+        bodyStart = count;
+        for (size_t i = 0; i < count; ++i) {
+            if (chunk[i] == '\r') continue;
+            if (chunk[i] != '\n') {
+                lineEnds_ = 0;
+                continue;
+            }
+            if (++lineEnds_ == 2) {
+                inHeaders_ = false;
+                bodyStart = i + 1;
+                break;
+            }
         }
     }
+    TakeBody(chunk + bodyStart, count - bodyStart);
+    return !writeFailed_;
+}
 
-    // False when the file could not be written completely.
-    bool Close() {
-        if (file == nullptr) return !writeFailed;
-        bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        return closed && !writeFailed;
-    }
-};
-
-}  // namespace
+bool WebResponseReader::Close() {
+    if (file_ == nullptr) return !writeFailed_;
+    bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed && !writeFailed_;
+}
 
 WebRequest BuildWebRequest(const char* host, const char* path, int32_t port) {
     WebRequest request;
@@ -61,9 +73,7 @@ WebRequest BuildWebRequest(const char* host, const char* path, int32_t port) {
 int32_t WebGet(const char* host, const char* path, int32_t port, const char* fileName, std::string* text,
                size_t textSize, int32_t timeout) {
     WebRequest request = BuildWebRequest(host, path, port);
-    BodySink sink;
-    sink.text = text;
-    sink.textSize = textSize;
+    std::FILE* file = nullptr;
     if (fileName != nullptr) {
         if (std::strncmp(fileName, "mem://", 6) == 0) return 0;
         std::string local = fileName;
@@ -71,9 +81,10 @@ int32_t WebGet(const char* host, const char* path, int32_t port, const char* fil
             if (c == '\\') c = '/';
         }
         std::remove(local.c_str());
-        sink.file = std::fopen(local.c_str(), "w+b");
-        if (sink.file == nullptr) return 0;
+        file = std::fopen(local.c_str(), "w+b");
+        if (file == nullptr) return 0;
     }
+    WebResponseReader sink(file, text, textSize);
 
     if (socketLayer.Init() == 0) {
         sink.Close();
@@ -105,8 +116,6 @@ int32_t WebGet(const char* host, const char* path, int32_t port, const char* fil
     if (sent <= 0) return finish(0);
 
     uint8_t chunk[kChunkSize];
-    bool inHeaders = true;
-    int32_t lineEnds = 0;
     for (;;) {
         int32_t count = socketLayer.Receive(socket, chunk, kChunkSize, false);
         if (count == -2) {
@@ -115,24 +124,7 @@ int32_t WebGet(const char* host, const char* path, int32_t port, const char* fil
         }
         if (count == 0) return finish(1);
         if (count < 0) return finish(0);
-        int32_t bodyStart = 0;
-        if (inHeaders) {
-            bodyStart = count;
-            for (int32_t i = 0; i < count; ++i) {
-                if (chunk[i] == '\r') continue;
-                if (chunk[i] != '\n') {
-                    lineEnds = 0;
-                    continue;
-                }
-                if (++lineEnds == 2) {
-                    inHeaders = false;
-                    bodyStart = i + 1;
-                    break;
-                }
-            }
-        }
-        sink.Take(chunk + bodyStart, static_cast<size_t>(count - bodyStart));
-        if (sink.writeFailed) return finish(0);
+        if (!sink.Take(chunk, static_cast<size_t>(count))) return finish(0);
     }
 }
 

@@ -152,6 +152,33 @@ ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& mes
     return result;
 }
 
+namespace {
+
+bool WellFormedRequest(const NetMessage& message) {
+    if (!IsRequestType(message.type)) return false;
+    if (message.type != kCreatePlayer) return true;
+    PlayerDescription description;
+    return ReadPlayerDescription(message.payload, message.length, description);
+}
+
+}  // namespace
+
+bool CutMessages(const uint8_t* bytes, size_t available, MessageSource from, std::vector<NetMessage>& out,
+                 size_t& used) {
+    used = 0;
+    for (;;) {
+        NetMessage message;
+        size_t size = 0;
+        ParseResult result = ParseMessage(bytes + used, available - used, message, size);
+        if (result == ParseResult::kMalformed) return false;
+        if (result == ParseResult::kIncomplete) return true;
+        if (from == MessageSource::kJoinedProgram ? !WellFormedRequest(message) : !IsDeliveryType(message.type))
+            return false;
+        out.push_back(message);
+        used += size;
+    }
+}
+
 // Layout of the 148 bytes, little-endian:
 //   offset 0   4 bytes    owner socket (the sender's own socket number; the host keeps its own)
 //   offset 4   2 bytes    player number (0 while the host has not given one)

@@ -85,6 +85,17 @@ enum class ParseResult { kIncomplete, kComplete, kMalformed };
 ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& message, size_t& used);
 ParseResult ParseMessage(const uint8_t* bytes, size_t available, MessageView& message, size_t& used);
 
+// Which end of a connection sent the bytes: a joined program sends requests to the host,
+// the host sends deliveries to a program.
+enum class MessageSource { kJoinedProgram, kHost };
+
+// Cuts the whole messages at the front of the bytes received from a peer and appends
+// them to out; used is set to the bytes they took (an unfinished message stays). False
+// when a message is malformed or does not belong on that direction (a create message
+// must carry exactly one well-formed player description): the peer is then dropped.
+bool CutMessages(const uint8_t* bytes, size_t available, MessageSource from, std::vector<NetMessage>& out,
+                 size_t& used);
+
 // The player description carried by a create message.
 struct PlayerDescription {
     int32_t ownerSocket = -1;

@@ -83,6 +83,12 @@ bool ReadLevel(const std::string& path, Level& level, std::ostream& errors) {
         errors << path << ": " << size << " bytes, more than a level's source can be (1 MiB)\n";
         return false;
     }
+    return ReadLevelFrom(in, path, level, errors);
+}
+
+bool ReadLevelFrom(std::istream& in, const std::string& path, Level& level, std::ostream& errors) {
+    level = Level{};
+    level.path = path;
     std::string line;
     int lineNumber = 0, rows = 0, faults = 0;
     while (std::getline(in, line)) {

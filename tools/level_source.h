@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ const CellKind& KindOf(const Level& level, int column, int row);
 // Reads and validates a source; every fault goes to errors as "path:line[:column]: ..."
 // and the result is false when there was any.
 bool ReadLevel(const std::string& path, Level& level, std::ostream& errors);
+// The same from a stream already open (path names it in the messages).
+bool ReadLevelFrom(std::istream& in, const std::string& path, Level& level, std::ostream& errors);
 
 // The game's map file: 768 records of 5 bytes, row by row, each a signed solid byte and
 // a 32-bit little-endian tile number.

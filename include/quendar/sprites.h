@@ -7,6 +7,12 @@
 #include "quendar/rt_array.h"
 #include "quendar/rt_string.h"
 
+// The largest picture a file may hold: at most 16384 pixels on a side and 16,777,216
+// pixels (4096 x 4096) in all. A file that claims more fails to load, before anything
+// of that size is allocated.
+constexpr int32_t kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
+
 // Pixels of this colour (red + green * 256 + blue * 65536) in pictures loaded from now
 // on become fully transparent; -1 keys out nothing.
 void SetTransparency(int32_t colour);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "gfx2d/image_loader.h"
 #include "gfx2d_test_support.h"
 
@@ -195,6 +197,51 @@ void Put32(Bytes& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+uint32_t Get32(const Bytes& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// A PNG header of another size, its checksum made right, so only the size is wrong.
+void PutPngSize(Bytes& bytes, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+// The baseline frame header of a JPEG says another size.
+void PutJpegSize(Bytes& bytes, uint16_t width, uint16_t height) {
+    for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] != 0xFF || bytes[i + 1] != 0xC0) continue;
+        bytes[i + 5] = static_cast<uint8_t>(height >> 8);
+        bytes[i + 6] = static_cast<uint8_t>(height);
+        bytes[i + 7] = static_cast<uint8_t>(width >> 8);
+        bytes[i + 8] = static_cast<uint8_t>(width);
+        return;
+    }
+}
+
+TEST(ImageDecoders, PictureBudget) {
+    struct Case {
+        int64_t width, height;
+        bool fits;
+    } cases[] = {
+        {1, 1, true},         {16384, 1024, true}, {1024, 16384, true},  {4096, 4096, true},
+        {16385, 1, false},    {1, 16385, false},   {4097, 4096, false},  {16384, 16384, false},
+        {0, 10, false},       {10, 0, false},      {-4096, -4096, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitsPictureBudget(c.width, c.height), c.fits) << c.width << " x " << c.height;
+    DecodedImage image;
+    EXPECT_FALSE(image.Resize(8192, 4096));
+    EXPECT_TRUE(image.Resize(16384, 1024));
+    EXPECT_EQ(image.pixels.size(), size_t{16384} * 1024 * 4);
+}
+
 TEST(ImageDecoders, DamagedFilesFailCleanly) {
     struct Case {
         const char* what;
@@ -220,6 +267,20 @@ TEST(ImageDecoders, DamagedFilesFailCleanly) {
              Put32(b, 22, 1);
              b.resize(b.size() + 2500, 0);
          }},
+        {"BMP over the pixel budget", "bits1.bmp",
+         [](Bytes& b) {  // 4097 x 4096 at 1 bit, every row byte in the file
+             Put32(b, 18, 4097);
+             Put32(b, 22, 4096);
+             b.resize(Get32(b, 10) + size_t{516} * 4096, 0);
+         }},
+        {"PNG chunk claiming more than the file", "rgb.png",
+         [](Bytes& b) {  // after the header: a suggested palette of 1.2 GB
+             const uint8_t chunk[8] = {0x48, 0, 0, 0, 's', 'P', 'L', 'T'};
+             b.insert(b.begin() + 33, chunk, chunk + 8);
+         }},
+        {"PNG rows that the data left cannot hold", "rgb.png",
+         [](Bytes& b) { PutPngSize(b, 4096, 4096); }},
+        {"PNG over the pixel budget", "rgb.png", [](Bytes& b) { PutPngSize(b, 16384, 16384); }},
         {"PNG cut inside the image data", "rgb.png", [](Bytes& b) { b.resize(b.size() - 20); }},
         {"PNG without its end", "rgb.png", [](Bytes& b) { b.resize(b.size() - 12); }},
         {"PNG image data damaged", "rgb.png", [](Bytes& b) { b[45] ^= 0x5A; }},
@@ -227,6 +288,15 @@ TEST(ImageDecoders, DamagedFilesFailCleanly) {
         {"PNG signature only", "rgb.png", [](Bytes& b) { b.resize(8); }},
         {"JPEG cut in half", "colour.jpg", [](Bytes& b) { b.resize(b.size() / 2); }},
         {"JPEG without its end", "colour.jpg", [](Bytes& b) { b.resize(b.size() - 2); }},
+        {"JPEG cut in half and closed with its end marker", "colour.jpg",
+         [](Bytes& b) {
+             b.resize(b.size() / 2);
+             b.push_back(0xFF);
+             b.push_back(0xD9);
+         }},
+        {"JPEG frame larger than its blocks can be in the file", "colour.jpg",
+         [](Bytes& b) { PutJpegSize(b, 4096, 4096); }},
+        {"JPEG over the pixel budget", "colour.jpg", [](Bytes& b) { PutJpegSize(b, 16384, 16384); }},
         {"JPEG frame header damaged", "colour.jpg",
          [](Bytes& b) {
              for (size_t i = 0; i + 1 < b.size(); ++i)

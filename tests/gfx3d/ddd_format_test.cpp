@@ -322,3 +322,48 @@ TEST_F(MeshFileTest, DamagedFilesNeverCrashTheLoader) {
 
 }  // namespace
 }  // namespace gfx3dtest
+
+namespace gfx3dtest {
+namespace {
+
+// Frames take the room their vertices and triangles need, and an empty frame none, so a
+// file of many small frames costs memory in proportion to its size.
+TEST(MeshFileMemory, FramesReserveWhatTheyHold) {
+    DddFile file = TriangleFile(2.0);
+    for (int i = 0; i < 1000; ++i) file.frames.push_back({});
+    const Bytes bytes = file.Encode();
+    MeshObjectX part;
+    ASSERT_TRUE(ReadDddPart(bytes.data(), bytes.size(), "frames.ddd", 0, part));
+    ASSERT_EQ(part.frames.Count(), 1001);
+    EXPECT_EQ(part.frames[0].sourceVertices.Count(), 4);
+    EXPECT_LE(part.frames[0].sourceVertices.Capacity(), 5);
+    for (int32_t f = 1; f < part.frames.Count(); ++f) ASSERT_EQ(part.frames[f].sourceVertices.Capacity(), 0) << f;
+    ASSERT_TRUE(part.Build());
+    EXPECT_EQ(part.frames[0].triangleVertices.Count(), 3);  // the strip's one triangle
+    EXPECT_LE(part.frames[0].triangleVertices.Capacity(), 4);
+    EXPECT_EQ(part.frames[1].triangleVertices.Capacity(), 0);
+}
+
+// Far from the origin the grid cells are huge numbers; neighbours are still found.
+TEST(MeshFileMemory, EdgeNeighboursOfFarVertices) {
+    DddFile file;
+    file.palette = {0xFFFFFFFFu, 0x808080};
+    file.pairs.assign(16, 0);
+    const float far = 3333333;
+    file.frames.push_back({{{0, 0, 0, 0, 0},
+                            {far, 0, 0, 0, 1}, {far, far, 0, 0, 1}, {0, far, far, 0, 1},
+                            {0, 0, 0, 0, 0},
+                            {far, far, 0, 0, 1}, {far, 0, 0, 0, 1}, {far, 0, far, 0, 1}}});
+    const Bytes bytes = file.Encode();
+    MeshObjectX part;
+    ASSERT_TRUE(ReadDddPart(bytes.data(), bytes.size(), "far.ddd", 0, part));
+    ASSERT_TRUE(part.Build());
+    ASSERT_TRUE(BuildEdgeNeighbours(part));
+    ASSERT_EQ(part.silhouetteEdges.Count(), 6);
+    EXPECT_EQ(part.silhouetteEdges[0].neighbour, 1);  // the shared edge, both ways
+    EXPECT_EQ(part.silhouetteEdges[3].neighbour, 0);
+    EXPECT_EQ(part.silhouetteEdges[1].neighbour, -1);
+}
+
+}  // namespace
+}  // namespace gfx3dtest

@@ -27,6 +27,23 @@ TEST(EngineArray, GrowsToTheMinimumThenByStepsBeforeCountReachesCapacity) {
     EXPECT_EQ(small.Count(), 2);
 }
 
+TEST(EngineArray, AnExactReservationHoldsItsCountThenGrowsByTheRule) {
+    EngineArray<int32_t> array;
+    ASSERT_TRUE(array.ReserveExactly(3));
+    EXPECT_EQ(array.Capacity(), 4);  // count + 1 may not reach it while 3 are added
+    array.Add(1);
+    array.Add(2);
+    array.Add(3);
+    EXPECT_EQ(array.Capacity(), 4);
+    array.Add(4);  // count + 1 reaches it: the minimum
+    EXPECT_EQ(array.Capacity(), 512);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(array[i], i + 1);
+    EXPECT_TRUE(array.ReserveExactly(2));  // already room: nothing changes
+    EXPECT_EQ(array.Capacity(), 512);
+    EXPECT_FALSE(array.ReserveExactly(int64_t{1} << 40));
+    EXPECT_FALSE(array.ReserveExactly(-1));
+}
+
 TEST_F(SceneTest, TheObjectTableHas4096EntriesInReservedStorageOf4224) {
     EXPECT_EQ(Scene().objects.Count(), 4096);
     EXPECT_EQ(Scene().objects.Capacity(), 4224);

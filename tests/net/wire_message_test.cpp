@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,56 @@ TEST(WireMessage, ReadingAMessageFromTheBytesReceivedSoFar) {
     EXPECT_EQ(message.firstPlayer, 0xFFFF);
     EXPECT_EQ(message.secondPlayer, 101);
     EXPECT_EQ(message.Text(), "hi");
+}
+
+TEST(WireMessage, CuttingReceivedBytesByTheDirectionTheyCame) {
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> bytes;
+        for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    net::PlayerDescription player;
+    player.name = "anna";
+    std::vector<uint8_t> description(net::kPlayerDescriptionSize);
+    net::WritePlayerDescription(player, description.data());
+    std::vector<uint8_t> unterminated = description;
+    std::fill(unterminated.begin() + 12, unterminated.end(), 'x');
+    const auto text = WireMessage(3, 0xFFFF, 101, {'h', 'i'});
+    using net::MessageSource;
+    struct Case {
+        const char* what;
+        MessageSource from;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        size_t messages, used;
+    } cases[] = {
+        {"text and a question to the host", MessageSource::kJoinedProgram,
+         join({text, WireMessage(101, 9, 101, {})}), true, 2, 16},
+        {"a creation with its description", MessageSource::kJoinedProgram, WireMessage(1, 0, 7, description), true, 1,
+         155},
+        {"a creation whose name runs off its description", MessageSource::kJoinedProgram,
+         WireMessage(1, 0, 7, unterminated), false, 0, 0},
+        {"a creation with a short description", MessageSource::kJoinedProgram, WireMessage(1, 0, 7, {'a', 0}), false,
+         0, 0},
+        {"a number handed to the host", MessageSource::kJoinedProgram, join({text, WireMessage(2, 1, 1, {1, 0})}),
+         false, 1, 0},
+        {"a number and text from the host", MessageSource::kHost, join({WireMessage(2, 101, 7, {101, 0}), text}),
+         true, 2, 18},
+        {"a creation sent by the host", MessageSource::kHost, WireMessage(1, 0, 7, description), false, 0, 0},
+        {"a removal sent by the host", MessageSource::kHost, WireMessage(4, 0, 101, {}), false, 0, 0},
+        {"a whole message and the start of the next", MessageSource::kHost,
+         join({text, std::vector<uint8_t>(text.begin(), text.begin() + 4)}), true, 1, 9},
+        {"a payload longer than 1024", MessageSource::kHost, WireMessage(3, 1, 2, {}, 1025), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<net::NetMessage> out;
+        size_t used = 0;
+        EXPECT_EQ(net::CutMessages(c.bytes.data(), c.bytes.size(), c.from, out, used), c.ok) << c.what;
+        EXPECT_EQ(out.size(), c.messages) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(used, c.used) << c.what;
+        }
+    }
 }
 
 TEST(PlayerDescription, RoundTripAndRejectedForms) {
