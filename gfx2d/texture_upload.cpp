@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/sprite_store.h"
 
 namespace {
@@ -28,6 +29,8 @@ uint32_t NewTexture(GLint magnification, GLint minification) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnification);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification);
+    // The mipmapped copy also passes here; the sprite commands never change its filters.
+    NoteNewTexture(name, magnification == GL_NEAREST);
     return name;
 }
 
