@@ -13,8 +13,8 @@ programs=(bench_sprite_bench bench_sprite_sdl2_bench bench_sprite_sfml_bench ben
 # Prints "name count" for every At60 row of one program.
 measure() {
   "$build/bench/$1" --benchmark_filter='^At60_' --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) if ($i == "sprites_at_60fps") col = i; next }
-             col && /^"?At60_/ { gsub(/"/, "", $1); printf "%s %.0f\n", $1, $col }'
+    awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); if ($i == "sprites_at_60fps") col = i }; next }
+             col && /^"?At60_/ { gsub(/"/, "", $1); sub(/\/.*/, "", $1); printf "%s %.0f\n", $1, $col }'
 }
 
 for round in $(seq 1 "$rounds"); do
