@@ -83,4 +83,22 @@ void MaxSpritesAt60_Quendar_BlendedNearest(benchmark::State& state) {
 }
 BENCHMARK(MaxSpritesAt60_Quendar_BlendedNearest)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void At60_Quendar_AlphaTested(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no display");
+    sprite_scene::RunFitAt60(state, EngineFrame(0));
+}
+BENCHMARK(At60_Quendar_AlphaTested)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void At60_Quendar_Blended(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no display");
+    sprite_scene::RunFitAt60(state, EngineFrame(-1));
+}
+BENCHMARK(At60_Quendar_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void At60_Quendar_BlendedNearest(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no display");
+    sprite_scene::RunFitAt60(state, EngineFrame(-1, 0));
+}
+BENCHMARK(At60_Quendar_BlendedNearest)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

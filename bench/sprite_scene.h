@@ -7,6 +7,8 @@
 //   sprites_per_second   sprites drawn per second of wall time at a fixed count
 //   frames_per_second    frames presented per second at that count
 //   max_sprites_at_60fps the largest count whose mean frame time stays within 1000/60 ms
+//   sprites_at_60fps     the count whose frame takes 1000/60 ms, fitted from the mean
+//                        frame times at two counts (frame time grows linearly with it)
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -125,6 +127,22 @@ inline void RunMaxAt60(benchmark::State& state, const DrawFrame& drawFrame) {
     }
     state.counters["max_sprites_at_60fps"] = best;
     if (best > 0) state.counters["frame_ms_at_max"] = MeanFrameMs(drawFrame, best, kFrames);
+}
+
+// The sprites a 60 fps frame holds, from a straight line through the mean frame times
+// at 1,000 and 4,000 sprites: quicker than the search of RunMaxAt60, so that several
+// libraries can be measured in alternation within the same minutes.
+inline void RunFitAt60(benchmark::State& state, const DrawFrame& drawFrame) {
+    constexpr int kLow = 1000, kHigh = 4000, kFrames = 90;
+    double low = 0, high = 0;
+    for (auto _ : state) {
+        low = MeanFrameMs(drawFrame, kLow, kFrames);
+        high = MeanFrameMs(drawFrame, kHigh, kFrames);
+    }
+    const double perSprite = (high - low) / (kHigh - kLow);
+    state.counters["ms_at_1000"] = low;
+    state.counters["ms_at_4000"] = high;
+    state.counters["sprites_at_60fps"] = perSprite > 0 ? kLow + (kFrameBudgetMs - low) / perSprite : 0;
 }
 
 }  // namespace sprite_scene

@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "gfx2d/gl_extensions.h"
 #include "quendar/drawing.h"
@@ -22,18 +23,93 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == 16, "the quad arrays are read with a stride of 16 bytes");
 
-void ApplySmoothing(const OpenGLRuduviro& context) {
-    const GLint filter = context.smoothTextures ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+// The sprite commands set a texture's filter and wrap parameters only where they differ
+// from what the texture has (setting one, even to its current value, costs the driver
+// dearly), so each texture's parameters are remembered by GL name from its making on.
+enum : uint8_t {
+    kNearest = 1,  // filter values; 0 = unknown
+    kLinear = 2,
+    kRepeat = 1,  // wrap values; 0 = unknown
+    kClamp = 2,
+};
+struct TextureState {
+    uint8_t filter = 0, wrap = 0;
+};
+std::vector<TextureState> textureStates;
+
+TextureState& StateOf(uint32_t texture) {
+    if (texture >= textureStates.size()) textureStates.resize(texture + 64);
+    return textureStates[texture];
 }
 
-// Binds a sprite for one of the sprite commands; null when there is nothing to draw with.
-const SpriteRecord* BindForDrawing(int32_t number) {
+// Sets the bound texture's filter and wrap where they differ; 0 leaves one as it is.
+void SetTextureParameters(uint32_t texture, uint8_t filter, uint8_t wrap) {
+    TextureState& state = StateOf(texture);
+    if (filter != 0 && state.filter != filter) {
+        const GLint value = filter == kLinear ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, value);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, value);
+        state.filter = filter;
+    }
+    if (wrap != 0 && state.wrap != wrap) {
+        const GLint value = wrap == kClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, value);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, value);
+        state.wrap = wrap;
+    }
+}
+
+// A sprite drawn unscaled on whole pixels samples every texel at its centre, where
+// linear filtering gives the texel itself: the same pixels as nearest filtering, at a
+// good deal more work for a software rasteriser. Such draws sample through a sampler
+// object with nearest filtering, bound on unit 0 while they follow one another; the
+// texture keeps the filter the smoothing choice gives it. Anything else that samples
+// on unit 0 unbinds it first (BindSprite, the other sprite commands).
+void UseNearestSampler(OpenGLRuduviro& context, bool wanted) {
+    if (wanted == context.nearestSamplerBound || glext::glBindSampler == nullptr) return;
+    if (wanted && context.nearestSampler == 0) {
+        GLuint sampler = 0;
+        glext::glGenSamplers(1, &sampler);
+        glext::glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glext::glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        context.nearestSampler = sampler;
+    }
+    glext::glBindSampler(0, wanted ? context.nearestSampler : 0);
+    context.nearestSamplerBound = wanted;
+}
+
+// Binds a sprite's drawing texture on unit 0 (unit 1 off) for a 2D command, without
+// touching its parameters.
+void BindSpriteTexture(OpenGLRuduviro& context, int32_t number) {
+    context.boundSprite = number;
+    if (glext::glActiveTextureARB != nullptr && !context.secondUnitOff) {
+        glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        context.secondUnitOff = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, context.sprites[number].texture);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// How a sprite command samples its texture.
+enum class Sampling {
+    WholePixels,  // unscaled on whole pixels: through the nearest sampler
+    Repeat,       // wrap repeat (polygons)
+    Clamp,        // clamped edges (stretched and rotated quads)
+};
+
+// Binds a sprite for one of the sprite commands, its texture filtered per the smoothing
+// choice; null when there is nothing to draw with.
+const SpriteRecord* BindForDrawing(int32_t number, Sampling sampling) {
     if (display == nullptr || !IsSpriteNumber(number)) return nullptr;
-    BindSprite(*display, number, -1, false);
-    ApplySmoothing(*display);
-    return &display->sprites[number];
+    OpenGLRuduviro& context = *display;
+    BindSpriteTexture(context, number);
+    const SpriteRecord& record = context.sprites[number];
+    SetTextureParameters(record.texture, context.smoothTextures ? kLinear : kNearest,
+                         sampling == Sampling::Clamp ? kClamp : kRepeat);
+    UseNearestSampler(context, sampling == Sampling::WholePixels);
+    return &record;
 }
 
 void DrawQuad(const QuadVertex (&quad)[4]) {
@@ -42,8 +118,6 @@ void DrawQuad(const QuadVertex (&quad)[4]) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &quad[0].x);
     if (textured) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &quad[0].u);
     }
@@ -81,7 +155,7 @@ bool BeginSolid(int32_t colour) {
         static_cast<uint32_t>(colour) == display->spriteColourKey ? 0 : AlphaByte(display->currentAlpha);
     glColor4ub(static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour >> 16),
                alpha);
-    BindSprite(*display, -1, -1, false);
+    UnbindSprite(*display);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glTranslatef(0.375f, 0.375f, 0.0f);
@@ -104,6 +178,7 @@ void EndSolid(bool colourAsBytes) {
 }  // namespace
 
 void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip) {
+    UseNearestSampler(context, false);
     if (!IsSpriteNumber(number)) number = -1;
     context.boundSprite = number;
     const bool useSecond = second >= 0 && number >= 0 && IsSpriteNumber(second);
@@ -119,19 +194,34 @@ void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool us
         context.secondUnitOff = !useSecond;
     }
     if (number < 0) {
-        glDisable(GL_TEXTURE_2D);
-        if (glext::glActiveTextureARB == nullptr) glEnable(GL_COLOR_MATERIAL);
+        UnbindSprite(context);
         return;
     }
     const SpriteRecord& sprite = context.sprites[number];
-    glBindTexture(GL_TEXTURE_2D, useMip ? sprite.mipTexture : sprite.texture);
+    const uint32_t texture = useMip ? sprite.mipTexture : sprite.texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    SetTextureParameters(texture, 0, kRepeat);
+}
+
+void UnbindSprite(OpenGLRuduviro& context) {
+    context.boundSprite = -1;
+    if (glext::glActiveTextureARB != nullptr && !context.secondUnitOff) {
+        glext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        glext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        context.secondUnitOff = true;
+    }
+    glDisable(GL_TEXTURE_2D);
+    if (glext::glActiveTextureARB == nullptr) glEnable(GL_COLOR_MATERIAL);
+}
+
+void NoteNewTexture(uint32_t texture, bool nearest) {
+    StateOf(texture) = TextureState{nearest ? kNearest : kLinear, kRepeat};
 }
 
 void DrawSprite(int32_t sprite, double x, double y) {
-    const SpriteRecord* record = BindForDrawing(sprite);
+    const SpriteRecord* record = BindForDrawing(sprite, Sampling::WholePixels);
     if (record == nullptr) return;
     const int32_t left = ToPixel(x), top = ToPixel(y);
     const int32_t right = left + record->width, bottom = top + record->height;
@@ -148,7 +238,7 @@ void DrawSprite(int32_t sprite, double x, double y) {
 }
 
 void StretchSprite(int32_t sprite, double x, double y, double width, double height) {
-    const SpriteRecord* record = BindForDrawing(sprite);
+    const SpriteRecord* record = BindForDrawing(sprite, Sampling::Clamp);
     if (record == nullptr) return;
     const float left = static_cast<float>(x), top = static_cast<float>(y);
     const float right = static_cast<float>(x + width), bottom = static_cast<float>(y + height);
@@ -169,7 +259,7 @@ void ZoomSprite(int32_t sprite, double x, double y, double zoomX, double zoomY) 
 }
 
 void RotoZoomSprite(int32_t sprite, double x, double y, double angle, double zoom) {
-    const SpriteRecord* record = BindForDrawing(sprite);
+    const SpriteRecord* record = BindForDrawing(sprite, Sampling::Clamp);
     if (record == nullptr) return;
     const float textureWidth = record->textureWidth, textureHeight = record->textureHeight;
     const float halfWidth = record->width * static_cast<float>(zoom) * 0.5f;
@@ -202,7 +292,7 @@ void SetSpriteAnim(int32_t sprite, int32_t frameWidth, int32_t frameHeight) {
 void DrawAnim(int32_t sprite, int32_t frame, double x, double y) {
     FrameRect rect;
     if (display == nullptr || !IsSpriteNumber(sprite) || !FrameRectOf(display->sprites[sprite], frame, rect)) return;
-    const SpriteRecord* record = BindForDrawing(sprite);
+    const SpriteRecord* record = BindForDrawing(sprite, Sampling::WholePixels);
     const int32_t left = ToPixel(x), top = ToPixel(y);
     const int32_t right = left + record->frameWidth, bottom = top + record->frameHeight;
     glBegin(GL_QUADS);
@@ -220,7 +310,7 @@ void DrawAnim(int32_t sprite, int32_t frame, double x, double y) {
 void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height) {
     FrameRect rect;
     if (display == nullptr || !IsSpriteNumber(sprite) || !FrameRectOf(display->sprites[sprite], frame, rect)) return;
-    BindForDrawing(sprite);
+    BindForDrawing(sprite, Sampling::Clamp);
     // The right and bottom edges reach 0.1 pixel further, so that a stretched frame
     // covers the pixel centres on its last row and column.
     const float left = static_cast<float>(x), top = static_cast<float>(y);
@@ -235,7 +325,7 @@ void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width
 void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angle, double zoom) {
     FrameRect rect;
     if (display == nullptr || !IsSpriteNumber(sprite) || !FrameRectOf(display->sprites[sprite], frame, rect)) return;
-    const SpriteRecord* record = BindForDrawing(sprite);
+    const SpriteRecord* record = BindForDrawing(sprite, Sampling::Clamp);
     const float halfTexelU = 0.5f / record->textureWidth, halfTexelV = 0.5f / record->textureHeight;
     const float left = rect.uLeft + halfTexelU, right = rect.uRight - halfTexelU;
     const float bottom = rect.vBottom + halfTexelV, top = rect.vTop - halfTexelV;
@@ -342,9 +432,9 @@ void StartPoly(int32_t sprite, int32_t mode) {
     PolygonBuffer& polygon = display->polygon;
     const bool textured = IsSpriteNumber(sprite);
     if (textured) {
-        BindForDrawing(sprite);
+        BindForDrawing(sprite, Sampling::Repeat);
     } else {
-        BindSprite(*display, -1, -1, false);
+        UnbindSprite(*display);
     }
     polygon.vertices.clear();
     polygon.hasColour = false;

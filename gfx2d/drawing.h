@@ -10,7 +10,16 @@
 // and enables texturing, or disables texturing for a number below 0. With
 // multitexture, unit 1 gets second's texture when both numbers are sprites, else
 // texturing off. Leaves unit 0 active and remembers number as the bound sprite.
+// Also unbinds the sampler object the unscaled sprite commands sample through, so that
+// what is drawn next samples with its textures' own filters.
 void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip);
+
+// Texturing off on both units, for drawing without a texture; nothing is put back.
+void UnbindSprite(OpenGLRuduviro& context);
+
+// A texture was just made with wrap repeat and the given filter (magnification): what
+// the sprite commands know of its parameters starts from that.
+void NoteNewTexture(uint32_t texture, bool nearest);
 
 // Where a frame lies in its sprite's picture, in frames from the top-left.
 struct FrameCell {

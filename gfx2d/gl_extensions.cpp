@@ -43,6 +43,9 @@ PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = nullptr;
 PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT = nullptr;
 PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = nullptr;
 PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC glGetFramebufferAttachmentParameterivEXT = nullptr;
+PFNGLGENSAMPLERSPROC glGenSamplers = nullptr;
+PFNGLBINDSAMPLERPROC glBindSampler = nullptr;
+PFNGLSAMPLERPARAMETERIPROC glSamplerParameteri = nullptr;
 
 namespace {
 
@@ -90,6 +93,13 @@ void LoadExtensionEntryPoints() {
         Load(glUniform1iARB, "glUniform1iARB");
         Load(glGetAttribLocationARB, "glGetAttribLocationARB");
         Load(glVertexAttrib1fARB, "glVertexAttrib1fARB");
+    }
+    if (ContextLists("GL_ARB_sampler_objects")) {
+        Load(glGenSamplers, "glGenSamplers");
+        Load(glBindSampler, "glBindSampler");
+        Load(glSamplerParameteri, "glSamplerParameteri");
+        // All three or none: the code that uses them tests glBindSampler alone.
+        if (glGenSamplers == nullptr || glSamplerParameteri == nullptr) glBindSampler = nullptr;
     }
 }
 

@@ -186,6 +186,8 @@ void OpenGLRuduviro::CloseScreen() {
     if (fullScreen) window.SetFullScreen(false, 0, 0, 0);
     fullScreen = 0;
     window.Destroy();
+    nearestSampler = 0;  // went with the context
+    nearestSamplerBound = false;
     screenWidth = 0;
     screenHeight = 0;
 }

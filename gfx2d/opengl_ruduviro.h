@@ -75,6 +75,11 @@ public:
     // quads). Code that changes unit 1 other than through BindSprite clears it;
     // SetViewport clears it too.
     bool secondUnitOff = false;
+    // The sampler object with nearest filtering that sprites drawn unscaled on whole
+    // pixels are sampled through (0 until first made), and whether it is bound on
+    // texture unit 0 (gfx2d/drawing.cpp).
+    uint32_t nearestSampler = 0;
+    bool nearestSamplerBound = false;
     PolygonBuffer polygon;
 
     // Text (gfx2d/bitmap_font.h): the font Print uses, and the vertices of the last

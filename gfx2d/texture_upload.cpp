@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/sprite_store.h"
 
 namespace {
@@ -28,6 +29,8 @@ uint32_t NewTexture(GLint magnification, GLint minification) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnification);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification);
+    // The mipmapped copy also passes here; the sprite commands never change its filters.
+    NoteNewTexture(name, magnification == GL_NEAREST);
     return name;
 }
 
@@ -46,12 +49,30 @@ int32_t TextureSizeFor(int32_t size) {
 }
 
 void FillEdgeColours(std::vector<uint8_t>& texels, int32_t width, int32_t height) {
+    // The box around every texel with alpha: a texel more than one row or column
+    // outside it has no neighbour with alpha and only turns black (a picture's padding
+    // up to the power-of-two size, most of a background's texture).
+    int32_t left = width, right = -1, bottom = height, top = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = texels.data() + static_cast<size_t>(y) * width * 4;
+        for (int32_t x = 0; x < width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            if (x < left) left = x;
+            if (x > right) right = x;
+            if (y < bottom) bottom = y;
+            top = y;
+        }
+    }
     // Only texels with alpha are read and only texels without are written, so one pass
     // in place sees every neighbour as it was.
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* texel = texels.data() + (static_cast<size_t>(y) * width + x) * 4;
             if (texel[3] != 0) continue;
+            if (x < left - 1 || x > right + 1 || y < bottom - 1 || y > top + 1) {
+                texel[0] = texel[1] = texel[2] = 0;
+                continue;
+            }
             int sum[3] = {0, 0, 0}, count = 0;
             for (int32_t ny = y - 1; ny <= y + 1; ++ny) {
                 for (int32_t nx = x - 1; nx <= x + 1; ++nx) {

@@ -25,4 +25,12 @@ void Clock::Sleep(double milliseconds) {
     }
 }
 
+void Clock::SleepUntil(int64_t counter) {
+    timespec deadline{};
+    deadline.tv_sec = static_cast<time_t>(counter / 1000000);
+    deadline.tv_nsec = static_cast<long>(counter % 1000000) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
 }  // namespace platform

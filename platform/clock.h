@@ -10,6 +10,9 @@ struct Clock {
     static int64_t Counter();
     static int64_t Frequency();
     static void Sleep(double milliseconds);
+    // Sleeps until Counter() reaches counter: one absolute wait on the monotonic clock,
+    // which an interruption or a late wake-up does not lengthen.
+    static void SleepUntil(int64_t counter);
 };
 
 }  // namespace platform

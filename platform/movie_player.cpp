@@ -484,6 +484,12 @@ void MoviePlayer::State::Draw() {
 
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // A sampler object the 2D drawing left bound on the unit would replace the movie
+    // texture's own filters.
+    static const auto bindSampler = reinterpret_cast<PFNGLBINDSAMPLERPROC>(GlProcAddress("glBindSampler"));
+    GLint unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    if (bindSampler != nullptr) bindSampler(static_cast<GLuint>(unit - GL_TEXTURE0), 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stagingStride / 4);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

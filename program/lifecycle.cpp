@@ -2,10 +2,10 @@
 // pacing, pausing while the window is inactive, and the one way out.
 //
 // Frame pacing: the display object keeps the time the next frame is due. The frame
-// end sleeps only while more than 7 ms remain, waking 3 ms early, and then pumps
-// window messages until at most 1 ms remains; a sleep here can overshoot by a few
-// milliseconds, a pumping loop cannot. A frame that ends late moves the schedule by
-// one or two intervals; a longer stall restarts it from now.
+// end pumps window messages once, then sleeps to an absolute deadline on the monotonic
+// clock (an absolute wait does not add up the lateness of its wake-ups) and spins the
+// last kFinalSpinMs, until at most 1 ms remains. A frame that ends late moves the
+// schedule by one or two intervals; a longer stall restarts it from now.
 //
 // Every way out (a close request, Escape, Alt+F4, END, a runtime error, the main
 // function returning) meets in EndProgram, whose handler here shuts the engine down in
@@ -55,6 +55,11 @@ bool activationRequested = false;
 bool quitHookCalled = false;
 bool ending = false;
 int shutdownStepsBegun = 0;
+
+// The part of the frame wait spent spinning instead of sleeping: the wake-up of the
+// absolute sleep is late by a few hundredths of a millisecond here, seldom by more
+// than a quarter.
+constexpr double kFinalSpinMs = 0.0;
 
 enum class HookLookup { NotYet, Found, Absent };
 HookLookup hookLookup = HookLookup::NotYet;
@@ -237,15 +242,16 @@ void FrameEnd(ProgramFunction hook) {
         display->SetViewport(0, 0, 0, 0);
         DrawBackground(*display, 0);
     }
-    double remaining = 0;
-    do {
-        PumpMessages(hook);
-        remaining = display->nextFrameTime - GetMilliseconds();
-        if (remaining > 7) {
-            platform::Clock::Sleep(remaining - 3);
-            remaining -= 3;
-        }
-    } while (remaining > 1);
+    PumpMessages(hook);
+    // The wait ends when at most 1 ms remains before the frame is due.
+    const double end = display->nextFrameTime - 1;
+    const double sleep = end - kFinalSpinMs - GetMilliseconds();
+    if (sleep > 0) {
+        const int64_t ticks = static_cast<int64_t>(sleep * static_cast<double>(platform::Clock::Frequency()) / 1000);
+        platform::Clock::SleepUntil(platform::Clock::Counter() + ticks);
+    }
+    while (GetMilliseconds() < end) {
+    }
     if (display->frameInterval <= 0) return;
     display->nextFrameTime = NextFrameTime(display->nextFrameTime, display->frameInterval, GetMilliseconds());
 }

@@ -68,4 +68,10 @@ void MaxSpritesAt60_SDL2Renderer_Blended(benchmark::State& state) {
 }
 BENCHMARK(MaxSpritesAt60_SDL2Renderer_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void At60_SDL2Renderer_Blended(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError(SDL_GetError());
+    sprite_scene::RunFitAt60(state, DrawFrame);
+}
+BENCHMARK(At60_SDL2Renderer_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -52,4 +52,38 @@ void MaxSpritesAt60_SFML_Blended(benchmark::State& state) {
 }
 BENCHMARK(MaxSpritesAt60_SFML_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The other way SFML programs draw many sprites: one vertex array of quads, one draw.
+void DrawFrameVertexArray(const std::vector<sprite_scene::MovingSprite>& sprites) {
+    static sf::VertexArray quads(sf::Quads);
+    sf::Event event;
+    while (window->pollEvent(event)) {
+    }
+    window->clear(sf::Color::Black);
+    const float size = sprite_scene::kSpriteSize;
+    quads.resize(sprites.size() * 4);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const float x = static_cast<float>(static_cast<int>(sprites[i].x));
+        const float y = static_cast<float>(static_cast<int>(sprites[i].y));
+        sf::Vertex* quad = &quads[i * 4];
+        quad[0] = sf::Vertex({x, y}, {0, 0});
+        quad[1] = sf::Vertex({x + size, y}, {size, 0});
+        quad[2] = sf::Vertex({x + size, y + size}, {size, size});
+        quad[3] = sf::Vertex({x, y + size}, {0, size});
+    }
+    window->draw(quads, sf::RenderStates(&disc));
+    window->display();
+}
+
+void At60_SFMLVertexArray_Blended(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no SFML window");
+    sprite_scene::RunFitAt60(state, DrawFrameVertexArray);
+}
+BENCHMARK(At60_SFMLVertexArray_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void At60_SFML_Blended(benchmark::State& state) {
+    if (!EnsureScene()) return state.SkipWithError("no SFML window");
+    sprite_scene::RunFitAt60(state, DrawFrame);
+}
+BENCHMARK(At60_SFML_Blended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
