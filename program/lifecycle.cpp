@@ -44,33 +44,36 @@
 #include "runtime/end_hook.h"
 #include "runtime/error_log.h"
 
-
 namespace {
 
-RtString windowTitle;
-bool paused = false;
-bool pauseOnDeactivation = true;
-bool escapeEndsProgram = true;
-bool activationRequested = false;
-bool quitHookCalled = false;
-bool ending = false;
-int shutdownStepsBegun = 0;
+// The running program's state: its window title, pausing, the Escape rule, a pending
+// activation, the message hook looked up once, and how far the ending has got.
+struct ProgramState {
+    RtString windowTitle;
+    bool paused = false;
+    bool pauseOnDeactivation = true;
+    bool escapeEndsProgram = true;
+    bool activationRequested = false;
+    bool quitHookCalled = false;
+    bool ending = false;
+    int shutdownStepsBegun = 0;
+    enum class HookLookup { NotYet, Found, Absent } hookLookup = HookLookup::NotYet;
+    ProgramFunction messageHook = nullptr;
+};
+ProgramState state;
 
 // The part of the frame wait spent spinning instead of sleeping: the wake-up of the
 // absolute sleep is late by a few hundredths of a millisecond here, seldom by more
 // than a quarter.
 constexpr double kFinalSpinMs = 0.0;
 
-enum class HookLookup { NotYet, Found, Absent };
-HookLookup hookLookup = HookLookup::NotYet;
-ProgramFunction messageHook = nullptr;
-
 ProgramFunction MessageHook() {
-    if (hookLookup == HookLookup::NotYet) {
-        messageHook = FindFunction("QND_WIN32_MSG");
-        hookLookup = messageHook != nullptr ? HookLookup::Found : HookLookup::Absent;
+    if (state.hookLookup == ProgramState::HookLookup::NotYet) {
+        state.messageHook = FindFunction("QND_WIN32_MSG");
+        state.hookLookup =
+            state.messageHook != nullptr ? ProgramState::HookLookup::Found : ProgramState::HookLookup::Absent;
     }
-    return messageHook;
+    return state.messageHook;
 }
 
 std::string ExecutableFolder() {
@@ -89,15 +92,15 @@ void WindowProcedure(platform::WindowMessage message) {
         case platform::WindowMessage::SystemClose:
             EndProgram();
         case platform::WindowMessage::Deactivate:
-            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
-                SetWindowText(windowTitle + " <pause>");
-                paused = true;
+            if (projectSettings.debugMode == 0 && state.pauseOnDeactivation) {
+                SetWindowText(state.windowTitle + " <pause>");
+                state.paused = true;
             }
             break;
         case platform::WindowMessage::Activate:
-            if (projectSettings.debugMode == 0 && pauseOnDeactivation) {
-                SetWindowText(windowTitle);
-                paused = false;
+            if (projectSettings.debugMode == 0 && state.pauseOnDeactivation) {
+                SetWindowText(state.windowTitle);
+                state.paused = false;
             }
             if (inputDevices != nullptr) inputDevices->resampleMouse = 1;
             break;
@@ -133,7 +136,7 @@ void PumpMessages(ProgramFunction hook) {
 bool StartEngine(bool showWindow) {
     InstallEngineHooks();
     DeleteErrorLog();
-    pauseOnDeactivation = true;
+    state.pauseOnDeactivation = true;
     GetMilliseconds();
     AppendErrorLog("Init GFX");
     display = new OpenGLRuduviro();
@@ -141,8 +144,8 @@ bool StartEngine(bool showWindow) {
                                projectSettings.frameRate, projectSettings.displayOption)) {
         return false;
     }
-    windowTitle = projectSettings.programName;
-    SetWindowText(windowTitle);
+    state.windowTitle = projectSettings.programName;
+    SetWindowText(state.windowTitle);
     SeedRandom(static_cast<int32_t>(GetTimeSinceStart()));
     if (projectSettings.fullScreen != 0) {
         display->SetFullScreenMode();
@@ -163,7 +166,7 @@ bool StartEngine(bool showWindow) {
     display->window.SwapBuffers();
     display->SetViewport(0, 0, 0, 0);
     LoadDefaultFont();
-    paused = false;
+    state.paused = false;
     SetFrameTimestampsToNow();
     if (!showWindow) display->window.Hide();
     AppendErrorLog("Init Finalized");
@@ -177,8 +180,8 @@ bool StartEngine(bool showWindow) {
 void ShutdownEngine() {
     static void (*const steps[])() = {
         [] {
-            if (!quitHookCalled) {
-                quitHookCalled = true;
+            if (!state.quitHookCalled) {
+                state.quitHookCalled = true;
                 CallByName("QND_ON_QUIT");
             }
         },
@@ -188,7 +191,7 @@ void ShutdownEngine() {
         [] { FlushLineCache(); },
         [] {
             if (display == nullptr) {
-                shutdownStepsBegun = INT_MAX;  // start-up never got far: nothing more to release
+                state.shutdownStepsBegun = INT_MAX;  // start-up never got far: nothing more to release
                 return;
             }
             AppendErrorLog("Shut down QND");
@@ -208,14 +211,14 @@ void ShutdownEngine() {
         [] { DestroyMediaResolvers(); },
         [] { AppendErrorLog("qnd is shut down"); },
     };
-    while (shutdownStepsBegun < static_cast<int>(std::size(steps))) steps[shutdownStepsBegun++]();
+    while (state.shutdownStepsBegun < static_cast<int>(std::size(steps))) steps[state.shutdownStepsBegun++]();
 }
 
 void EndRunningProgram() {
     // An ending inside the shutdown (the quit hook ending the program, say) finishes the
     // shutdown that is under way and leaves; the debug lines are written once.
-    if (!ending) {
-        ending = true;
+    if (!state.ending) {
+        state.ending = true;
         if (projectSettings.debugMode != 0) {
             char line[32];
             AppendErrorLog("-End On Line");
@@ -258,24 +261,24 @@ void FrameEnd(ProgramFunction hook) {
 
 void ShowScreen() {
     if (display == nullptr) return;
-    if (activationRequested) {
+    if (state.activationRequested) {
         std::printf("activate\n");
         display->window.Show();
         display->window.Raise();
         std::printf("ok\n");
         std::fflush(stdout);
-        activationRequested = false;
+        state.activationRequested = false;
     }
     frameTimes.previous = frameTimes.current;
     frameTimes.current = GetMilliseconds();
-    while (paused && !activationRequested) {
+    while (state.paused && !state.activationRequested) {
         KeepMusicLooping();
         PumpMessages(MessageHook());
         platform::Clock::Sleep(100);
     }
     RefreshInputState();
     // 129 is a second Escape some keyboards report.
-    if (escapeEndsProgram && (InputKeyDown(KEY_ESCAPE) || InputKeyDown(129))) EndProgram();
+    if (state.escapeEndsProgram && (InputKeyDown(KEY_ESCAPE) || InputKeyDown(129))) EndProgram();
     if (InputKeyDown(KEY_LEFT_ALT) && InputKeyDown(KEY_F4)) EndProgram();
     LeaveScene3D();
     KeepMusicLooping();
@@ -285,10 +288,10 @@ void ShowScreen() {
     ResetShader3D();
 }
 
-void ClearPaused() { paused = false; }
+void ClearPaused() { state.paused = false; }
 
-void SetEscapeEndsProgram(double value) { escapeEndsProgram = value != 0; }
-void SetPauseOnDeactivation(double value) { pauseOnDeactivation = value != 0; }
+void SetEscapeEndsProgram(double value) { state.escapeEndsProgram = value != 0; }
+void SetPauseOnDeactivation(double value) { state.pauseOnDeactivation = value != 0; }
 
 void RunIdleStep() {
     KeepMusicLooping();
@@ -317,7 +320,7 @@ void DebuggerBreak(int32_t id) {
     std::snprintf(line, sizeof line, "BP%x", static_cast<unsigned>(id));
     std::fputs(line, stderr);
     std::fflush(stderr);
-    paused = false;
+    state.paused = false;
     RefreshInputState();
-    activationRequested = true;
+    state.activationRequested = true;
 }
