@@ -57,14 +57,16 @@ cmake -S "$work/starter" -B "$work/cmake-static" -DCMAKE_PREFIX_PATH="$prefix" -
   -DQUENDAR_STATIC_LIBS=ON > "$work/cmake-static.log" &&
   cmake --build "$work/cmake-static" >> "$work/cmake-static.log" 2>&1 ||
   { cat "$work/cmake-static.log"; fail "the starter does not build with QUENDAR_STATIC_LIBS=ON"; }
-ldd "$work/cmake-static/packed/starter" > "$work/ldd.txt"
+# What a program links itself (readelf's NEEDED entries); ldd would also list what other
+# libraries pull in, which is not the program's choice.
+readelf -d "$work/cmake-static/packed/starter" | grep NEEDED > "$work/needed.txt"
 for library in liblzo2 libpng16 libjpeg; do
-  if grep -q "$library" "$work/ldd.txt"; then
-    cat "$work/ldd.txt"
-    fail "the static build still loads $library"
+  if grep -q "$library" "$work/needed.txt"; then
+    cat "$work/needed.txt"
+    fail "the static build still links $library"
   fi
 done
-grep -q "liblzo2" <(ldd "$work/cmake/packed/starter") || fail "the shared build does not load liblzo2"
+readelf -d "$work/cmake/packed/starter" | grep NEEDED | grep -q "liblzo2" || fail "the shared build does not link liblzo2"
 
 step "configure a project that builds the engine inside it with add_subdirectory"
 mkdir "$work/parent"
