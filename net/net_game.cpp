@@ -834,8 +834,10 @@ void NetGame::Dispatch(WorkerState& state, const std::vector<std::pair<size_t, M
         }
     };
     std::lock_guard<std::mutex> hold(lock);
-    for (const auto& [from, message] : requests) {
-        PeerStream& asker = state.clients[from];
+    for (const auto& request : requests) {
+        // Named, not bound: lambdas below refer to the message.
+        const auto& message = request.second;
+        PeerStream& asker = state.clients[request.first];
         bytes.clear();
         switch (message.type) {
             case kCreatePlayer:
