@@ -164,13 +164,13 @@ std::string PrecompiledHeaderDir(const std::string& cxx, const std::string& flag
     fs::create_directories(dir, code);
     if (code) return "";
     std::string temporary = gch + ".tmp" + std::to_string(getpid());
-    std::string stub = dir + "/pch_source.h";
+    std::string source = dir + "/pch_source.h";
     {
-        std::ofstream out(stub);
+        std::ofstream out(source);
         out << "#include \"quendar.h\"\n";
         if (!out) return "";
     }
-    std::string command = cxx + " " + flags + " " + engine.compileFlags + " -x c++-header " + ShellQuote(stub) +
+    std::string command = cxx + " " + flags + " " + engine.compileFlags + " -x c++-header " + ShellQuote(source) +
                           " -o " + ShellQuote(temporary);
     if (Shell(command, verbose) != 0) {
         fs::remove(temporary, code);

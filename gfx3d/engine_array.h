@@ -65,16 +65,7 @@ public:
         int64_t grown = minimum_ > needed ? minimum_ : int64_t{step_} * (needed / step_ + 1);
         if (grown > kMaxCount) grown = kMaxCount;
         if (grown <= needed) return false;
-        T* block = static_cast<T*>(::operator new(static_cast<size_t>(grown) * sizeof(T), std::nothrow));
-        if (block == nullptr) return false;
-        for (int32_t i = 0; i < count_; ++i) {
-            new (block + i) T(std::move(data_[i]));
-            data_[i].~T();
-        }
-        ::operator delete(data_);
-        data_ = block;
-        capacity_ = static_cast<int32_t>(grown);
-        return true;
+        return MoveInto(grown);
     }
 
     // Makes room for exactly count elements when there is less, so a reader that knows
@@ -82,17 +73,7 @@ public:
     bool ReserveExactly(int64_t count) {
         if (count < 0 || count >= kMaxCount) return false;
         if (count < capacity_) return true;
-        const int64_t size = count + 1;  // Add grows once count + 1 reaches the capacity
-        T* block = static_cast<T*>(::operator new(static_cast<size_t>(size) * sizeof(T), std::nothrow));
-        if (block == nullptr) return false;
-        for (int32_t i = 0; i < count_; ++i) {
-            new (block + i) T(std::move(data_[i]));
-            data_[i].~T();
-        }
-        ::operator delete(data_);
-        data_ = block;
-        capacity_ = static_cast<int32_t>(size);
-        return true;
+        return MoveInto(count + 1);  // Add grows once count + 1 reaches the capacity
     }
 
     bool Add(T value) {
@@ -131,6 +112,20 @@ public:
     void Clear() { Free(); }
 
 private:
+    // Moves the elements into a new block of size elements; false when it cannot be had.
+    bool MoveInto(int64_t size) {
+        T* block = static_cast<T*>(::operator new(static_cast<size_t>(size) * sizeof(T), std::nothrow));
+        if (block == nullptr) return false;
+        for (int32_t i = 0; i < count_; ++i) {
+            new (block + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        ::operator delete(data_);
+        data_ = block;
+        capacity_ = static_cast<int32_t>(size);
+        return true;
+    }
+
     void Free() {
         while (count_ > 0) data_[--count_].~T();
         ::operator delete(data_);

@@ -35,8 +35,8 @@ const char kHelp[] =
     "\n"
     "  --from-end   store the pack's offsets counted back from the end of the file instead\n"
     "               of from its start. The program reads either; offsets from the end\n"
-    "               stay right when bytes are later put in front of the file (a\n"
-    "               self-extracting wrapper, a loader stub).\n"
+    "               stay right when bytes are later put in front of the file (for\n"
+    "               example by a self-extracting wrapper).\n"
     "  --list FILE  show the files packed at the end of FILE.\n"
     "  --help       show this text.\n";
 

@@ -20,6 +20,7 @@
 #include "input/input_devices.h"
 #include "program/lifecycle.h"
 #include "files/media_pack.h"
+#include "disk_audio.h"
 #include "audio/sound_device.h"
 #include "quendar.h"
 #include "quendar/music.h"
@@ -42,11 +43,7 @@ inline bool Eventually(const std::function<bool()>& condition, double seconds) {
     return condition();
 }
 
-// One recorded stereo frame.
-struct Frame {
-    int16_t left;
-    int16_t right;
-};
+using audiotest::Frame;
 
 inline size_t CountSounding(const std::vector<Frame>& frames) {
     size_t count = 0;
@@ -118,14 +115,7 @@ protected:
         Pause(150);
         StopMusic();
         ReleaseSoundObject();
-        std::ifstream in(DevicePath(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<Frame> frames(bytes.size() / 4);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const uint8_t* p = &bytes[i * 4];
-            frames[i] = {static_cast<int16_t>(p[0] | p[1] << 8), static_cast<int16_t>(p[2] | p[3] << 8)};
-        }
-        return frames;
+        return audiotest::ReadDiskAudio(DevicePath());
     }
 
     const fs::path& folder() const { return folder_; }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "disk_audio.h"
 #include "audio/sound_device.h"
 #include "quendar/sound.h"
 
@@ -140,11 +141,7 @@ inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// One recorded stereo frame.
-struct Frame {
-    int16_t left;
-    int16_t right;
-};
+using audiotest::Frame;
 
 // Each test runs in a folder of its own (its working folder) with the sound object
 // opened on the disk audio driver, which writes the device's stream to a file.
@@ -176,14 +173,7 @@ protected:
         // The last mixed block goes to the file after the mixing; give it time to land.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         ReleaseSoundObject();
-        std::ifstream in(folder_ / "device.raw", std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<Frame> frames(bytes.size() / 4);
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const uint8_t* p = &bytes[i * 4];
-            frames[i] = {static_cast<int16_t>(p[0] | p[1] << 8), static_cast<int16_t>(p[2] | p[3] << 8)};
-        }
-        return frames;
+        return audiotest::ReadDiskAudio((folder_ / "device.raw").string());
     }
 
     const fs::path& folder() const { return folder_; }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/virtual_memory.h"
 #include "files/file_stream.h"
 #include "files/line_reader.h"
 #include "text_files_support.h"
@@ -108,21 +109,6 @@ TEST_F(IniTest, APackedFileReadsAndItsChangesGoToADiskFile) {
 
 namespace {
 
-// Virtual memory of this process in KiB: its size now and the most it ever had.
-struct VirtualMemory {
-    long long size = -1, peak = -1;
-};
-VirtualMemory ReadVirtualMemory() {
-    VirtualMemory memory;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) memory.size = std::atoll(line.c_str() + 7);
-        if (line.rfind("VmPeak:", 0) == 0) memory.peak = std::atoll(line.c_str() + 7);
-    }
-    return memory;
-}
-
 // A large file is read a piece at a time: its entries are all found, and memory for the
 // whole file is never taken.
 TEST_F(IniTest, ALargeFileIsReadWithoutHoldingItWhole) {
@@ -143,7 +129,8 @@ TEST_F(IniTest, ALargeFileIsReadWithoutHoldingItWhole) {
             IniOpen("large.ini");
             const VirtualMemory after = ReadVirtualMemory();
             const bool found = IniGet("first", "key", "") == "1" && IniGet("last", "key", "") == "2";
-            std::fprintf(stderr, "found %d, reserved %lld KiB\n", found ? 1 : 0, after.peak - before.size);
+            std::fprintf(stderr, "found %d, reserved %lld KiB\n", found ? 1 : 0,
+                         static_cast<long long>(after.peak - before.size));
             std::_Exit(found && after.peak - before.size < 64 * 1024 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "found 1");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/virtual_memory.h"
 #include "files/file_stream.h"
 #include "files/media_pack.h"
 #include "files_test_support.h"
@@ -317,21 +318,6 @@ TEST_F(MediaPackTest, BrokenPacksResolveToNothing) {
         bool fromEnd = false;
         EXPECT_EQ(ListMediaPack("broken", entries, fromEnd), c.packStaysPresent);
     }
-}
-
-// Virtual memory of this process in KiB: its size now and the most it ever had.
-struct VirtualMemory {
-    int64_t size = -1, peak = -1;
-};
-VirtualMemory ReadVirtualMemory() {
-    VirtualMemory memory;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) memory.size = std::atoll(line.c_str() + 7);
-        if (line.rfind("VmPeak:", 0) == 0) memory.peak = std::atoll(line.c_str() + 7);
-    }
-    return memory;
 }
 
 // LZO1X cannot unpack one byte of its stream to more than 255: an entry claiming more is
