@@ -3,6 +3,8 @@
 #
 #   quendar_add_program(NAME
 #     SOURCES file...            the program's sources
+#     [OUTPUT_NAME name]         the program file's name, when it is not the target's
+#                                (two programs of one name in different folders)
 #     [MEDIA folder]             copied beside the program under its own name, so a program
 #                                that opens "Media/t1.bmp" finds it (folder relative to the
 #                                current source folder)
@@ -22,7 +24,7 @@ include_guard(GLOBAL)
 option(QUENDAR_STATIC_LIBS "Link programs made by quendar_add_program with the static lzo, png, jpeg and zlib archives" OFF)
 
 function(quendar_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;STATIC" "MEDIA" "SOURCES;GENERATED_MEDIA")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;STATIC" "MEDIA;OUTPUT_NAME" "SOURCES;GENERATED_MEDIA")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "quendar_add_program(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -42,6 +44,11 @@ function(quendar_add_program name)
     set(out_dir ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out_dir})
+  set(file_name ${name})
+  if(arg_OUTPUT_NAME)
+    set(file_name ${arg_OUTPUT_NAME})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file_name})
+  endif()
 
   if(arg_STATIC OR QUENDAR_STATIC_LIBS)
     if(NOT QUENDAR_STATIC_LIBS_AVAILABLE)
@@ -77,7 +84,7 @@ function(quendar_add_program name)
 
   if(arg_PACKED)
     set(packed_dir ${out_dir}/packed)
-    set(packed ${packed_dir}/${name})
+    set(packed ${packed_dir}/${file_name})
     set(carrier $<TARGET_FILE:${name}>)
     set(strip_command)
     set(cleanup_command)
@@ -87,7 +94,7 @@ function(quendar_add_program name)
       endif()
       # Strip before packing: strip rewrites the file and drops whatever follows the last
       # section, which is where the pack lives.
-      set(carrier ${packed_dir}/${name}.stripped)
+      set(carrier ${packed_dir}/${file_name}.stripped)
       set(strip_command COMMAND ${CMAKE_STRIP} -o ${carrier} $<TARGET_FILE:${name}>)
       set(cleanup_command COMMAND ${CMAKE_COMMAND} -E rm -f ${carrier})
     endif()
