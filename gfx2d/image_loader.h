@@ -31,8 +31,14 @@ struct DecodedImage {
 // The largest side a picture may have: a texture cannot be larger, and a sprite's
 // sizes are 16-bit.
 constexpr int32_t kMaxImageSide = kMaxPictureSide;
-// The most pixels a decoded picture may have (64 MiB of RGBA).
+// The most pixels a decoded picture may have (64 MiB of RGBA). A fuzz build decodes at
+// most 1,048,576: the refusal is the same code, and the fuzzer spends its time in the
+// decoders' paths instead of filling pictures of 64 MiB.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int64_t kMaxImagePixels = int64_t{1} << 20;
+#else
 constexpr int64_t kMaxImagePixels = kMaxPicturePixels;
+#endif
 
 // True when a picture of that size may be decoded: both sides 1..kMaxImageSide and no
 // more than kMaxImagePixels in all. Every decoder asks before it allocates.

@@ -97,16 +97,6 @@ struct WorkerState {
 
 namespace {
 
-// A create message must carry exactly one well-formed player description.
-bool WellFormedRequest(const MessageView& message) {
-    if (!IsRequestType(message.type)) return false;
-    if (message.type != kCreatePlayer) return true;
-    PlayerDescription description;
-    return ReadPlayerDescription(message.payload, message.length, description);
-}
-
-bool WellFormedDelivery(const MessageView& message) { return IsDeliveryType(message.type); }
-
 // Receives what the peer has sent into the free room of its input. False when the peer
 // closed or failed.
 bool Receive(PeerStream& stream, int64_t now, bool& moved, int32_t& count, size_t most = SIZE_MAX) {
@@ -123,20 +113,16 @@ bool Receive(PeerStream& stream, int64_t now, bool& moved, int32_t& count, size_
 
 // Cuts the whole messages not yet handed out from the input. False when one is malformed:
 // the messages before it are handed out all the same, nothing after it.
-template <class WellFormed, class Take>
-bool CutMessages(PeerStream& stream, int64_t now, WellFormed wellFormed, Take take) {
-    for (;;) {
-        MessageView message;
-        size_t used = 0;
-        ParseResult result =
-            ParseMessage(stream.input.data() + stream.inputParsed, stream.inputUsed - stream.inputParsed, message, used);
-        if (result == ParseResult::kMalformed) return false;
-        if (result == ParseResult::kIncomplete) return true;
-        if (!wellFormed(message)) return false;
-        take(message);
+template <class Take>
+bool CutMessages(PeerStream& stream, int64_t now, MessageSource from, Take take) {
+    size_t used = 0;
+    const bool wellFormed = CutMessages(stream.input.data() + stream.inputParsed,
+                                        stream.inputUsed - stream.inputParsed, from, used, take);
+    if (used > 0) {
         stream.inputParsed += used;
         stream.messageSince = now;
     }
+    return wellFormed;
 }
 
 // Lets go of the messages handed out. False when the peer has left a message unfinished
@@ -754,7 +740,7 @@ bool NetGame::ReadFromServer(WorkerState& state, bool readable, bool& moved) {
         if (readable && !Receive(server, now, moved, count)) return false;
         state.deliveries.clear();
         bool wellFormed =
-            CutMessages(server, now, WellFormedDelivery, [&](const MessageView& message) { state.deliveries.push_back(message); });
+            CutMessages(server, now, MessageSource::kHost, [&](const MessageView& message) { state.deliveries.push_back(message); });
         if (!state.deliveries.empty()) HandleDeliveries(state, state.deliveries);
         if (!wellFormed || !ReleaseMessages(server, now)) return false;
         if (!readable || count <= 0 || static_cast<size_t>(count) < room) break;
@@ -806,7 +792,7 @@ void NetGame::ServeClients(WorkerState& state, const std::vector<SocketWait>& wa
         if (readable && !Receive(client, now, moved, count, kClientShare)) client.dropped = true;
         // Whole messages read before a fault still count; nothing after it does.
         auto take = [&](const MessageView& message) { state.requests.emplace_back(i, message); };
-        if (!CutMessages(client, now, WellFormedRequest, take)) client.dropped = true;
+        if (!CutMessages(client, now, MessageSource::kJoinedProgram, take)) client.dropped = true;
     }
     if (!state.requests.empty()) Dispatch(state, state.requests);
     now = NowMilliseconds();

@@ -152,31 +152,19 @@ ParseResult ParseMessage(const uint8_t* bytes, size_t available, NetMessage& mes
     return result;
 }
 
-namespace {
-
-bool WellFormedRequest(const NetMessage& message) {
+bool WellFormedFrom(MessageSource from, const MessageView& message) {
+    if (from == MessageSource::kHost) return IsDeliveryType(message.type);
     if (!IsRequestType(message.type)) return false;
     if (message.type != kCreatePlayer) return true;
     PlayerDescription description;
     return ReadPlayerDescription(message.payload, message.length, description);
 }
 
-}  // namespace
-
 bool CutMessages(const uint8_t* bytes, size_t available, MessageSource from, std::vector<NetMessage>& out,
                  size_t& used) {
-    used = 0;
-    for (;;) {
-        NetMessage message;
-        size_t size = 0;
-        ParseResult result = ParseMessage(bytes + used, available - used, message, size);
-        if (result == ParseResult::kMalformed) return false;
-        if (result == ParseResult::kIncomplete) return true;
-        if (from == MessageSource::kJoinedProgram ? !WellFormedRequest(message) : !IsDeliveryType(message.type))
-            return false;
-        out.push_back(message);
-        used += size;
-    }
+    return CutMessages(bytes, available, from, used, [&out](const MessageView& message) {
+        message.CopyTo(out.emplace_back());
+    });
 }
 
 // Layout of the 148 bytes, little-endian:

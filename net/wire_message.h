@@ -89,10 +89,32 @@ ParseResult ParseMessage(const uint8_t* bytes, size_t available, MessageView& me
 // the host sends deliveries to a program.
 enum class MessageSource { kJoinedProgram, kHost };
 
-// Cuts the whole messages at the front of the bytes received from a peer and appends
-// them to out; used is set to the bytes they took (an unfinished message stays). False
-// when a message is malformed or does not belong on that direction (a create message
-// must carry exactly one well-formed player description): the peer is then dropped.
+// True when a whole message belongs on that direction: a joined program sends requests,
+// and a create message must carry exactly one well-formed player description; the host
+// sends deliveries.
+bool WellFormedFrom(MessageSource from, const MessageView& message);
+
+// Cuts the whole messages at the front of the bytes received from a peer and hands each
+// to take, in order, as a view into the bytes; used is set to the bytes they took (an
+// unfinished message stays). False when a message is malformed or does not belong on that
+// direction: the messages before it are handed out all the same, nothing after it, and
+// the peer is then dropped. The worker cuts every connection's input with this.
+template <class Take>
+bool CutMessages(const uint8_t* bytes, size_t available, MessageSource from, size_t& used, Take&& take) {
+    used = 0;
+    for (;;) {
+        MessageView message;
+        size_t size = 0;
+        ParseResult result = ParseMessage(bytes + used, available - used, message, size);
+        if (result == ParseResult::kMalformed) return false;
+        if (result == ParseResult::kIncomplete) return true;
+        if (!WellFormedFrom(from, message)) return false;
+        take(message);
+        used += size;
+    }
+}
+
+// The same, appending records of their own to out.
 bool CutMessages(const uint8_t* bytes, size_t available, MessageSource from, std::vector<NetMessage>& out,
                  size_t& used);
 
