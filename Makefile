@@ -34,13 +34,11 @@ install: configure
 	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Builds everything and runs every test inside a virtual X display.
-# A test that fails is run once more before it counts as failed: the display server and
-# the audio device are shared by tests running side by side, and a moment's refusal
-# there is not a fault of the engine. A test that fails twice fails the run.
+# Builds everything and runs every test inside a virtual X display, each once: a test
+# that fails fails the run.
 test: build
 	scripts/check-floors $(BUILD)
-	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600 --repeat until-pass:2
+	scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 600
 
 # Runs the benchmarks (not part of `make test`).
 bench: build
