@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build play install test bench fuzz clean screenshots reference
+.PHONY: all deps configure build play install test bench soak fuzz clean screenshots reference
 
 all: build
 
@@ -43,6 +43,13 @@ test: build
 # Runs the benchmarks (not part of `make test`).
 bench: build
 	scripts/with-display scripts/run-benchmarks $(BUILD)
+
+# The soak (not part of `make test`): the game under random held keys, then a multiplayer
+# host with guests coming and going, SOAK_SECONDS each (default 600), in a virtual display.
+SOAK_SECONDS ?= 600
+soak: configure
+	cmake --build $(BUILD) -j$(JOBS) --target HopTrail_1 soak_net
+	scripts/with-display bench/soak.sh $(BUILD) $(SOAK_SECONDS)
 
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in their own build folder and runs each for FUZZ_SECONDS from a seed corpus made from
