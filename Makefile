@@ -6,6 +6,7 @@ PREFIX ?= /usr/local
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
 FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build play install test bench soak fuzz clean screenshots reference
@@ -53,11 +54,12 @@ soak: configure
 
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in their own build folder and runs each for FUZZ_SECONDS from a seed corpus made from
-# the test fixtures (FUZZ_TARGETS="png jpeg" runs only those).
+# the test fixtures (FUZZ_TARGETS="png jpeg" runs only those; FUZZ_RUNS=N also stops each
+# after N executions).
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQUENDAR_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_RUNS=$(FUZZ_RUNS) scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "runtime/error_log.h"
 
 namespace {
 
@@ -15,5 +16,8 @@ FuzzEntry TargetEntry() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzEntry entry = TargetEntry();
-    return entry(data, size);
+    const int result = entry(data, size);
+    // Readers log what they refuse, and a million runs would grow the log without end.
+    DeleteErrorLog();
+    return result;
 }
