@@ -24,8 +24,9 @@ int FuzzMediaPack(const uint8_t* data, size_t size) {
     for (const MediaPackEntry& entry : entries) {
         if (++tried > 16) break;
         // The resolver finds the first entry of a name (letters in either case), by the
-        // name's last part: only that entry's claim describes what it unpacks.
-        std::string lower = entry.name;
+        // name's last part: only that entry's claim describes what it unpacks. A program
+        // asks by a C string, so a stored name is asked for up to its first zero byte.
+        std::string lower = entry.name.c_str();
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const bool first = seen.insert(lower).second && lower.find_first_of("/\\") == std::string::npos;
         std::string resolved;
