@@ -10,17 +10,19 @@
 #     [PACKED]                   also make packed/NAME: the program, stripped, with every
 #                                media file appended
 #     [KEEP_SYMBOLS]             pack without stripping first
-#     [DEBUG])                   build without optimisation, with debugging information
+#     [DEBUG]                    build without optimisation, with debugging information
+#     [OUTPUT_NAME file])        the program's file name; NAME when not given
 #
-# The program is written to NAME in the current binary folder (or
-# CMAKE_RUNTIME_OUTPUT_DIRECTORY), and the generated C++ beside it as NAME.qnd.cpp. NAME is
-# also a target that builds it; its QNDC_PROGRAM property holds the program's path. qndc
+# The program is written to NAME (or OUTPUT_NAME) in the current binary folder (or
+# CMAKE_RUNTIME_OUTPUT_DIRECTORY), and the generated C++ beside it with .qnd.cpp added.
+# NAME is also a target that builds it; its QNDC_PROGRAM property holds the program's
+# path. qndc
 # is the one of this build tree, else the one installed with the Quendar package.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/QuendarProgram.cmake)
 
 function(qndc_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;DEBUG" "MEDIA" "SOURCES;GENERATED_MEDIA")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;DEBUG" "MEDIA;OUTPUT_NAME" "SOURCES;GENERATED_MEDIA")
   set(who "qndc_add_program(${name})")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${who}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -51,7 +53,11 @@ function(qndc_add_program name)
   else()
     set(out_dir ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(program ${out_dir}/${name})
+  set(file_name ${name})
+  if(arg_OUTPUT_NAME)
+    set(file_name ${arg_OUTPUT_NAME})
+  endif()
+  set(program ${out_dir}/${file_name})
   set(options)
   if(arg_DEBUG)
     list(APPEND options --debug)
@@ -73,6 +79,7 @@ function(qndc_add_program name)
 
   _quendar_program_media("${who}" ${name} "${out_dir}" "${arg_MEDIA}" "${arg_GENERATED_MEDIA}" media_outputs)
   if(arg_PACKED)
-    _quendar_program_pack("${who}" ${name} "${out_dir}" ${program} ${name} "${arg_KEEP_SYMBOLS}" "${media_outputs}")
+    _quendar_program_pack("${who}" ${name} "${out_dir}" ${program} ${name} "${arg_KEEP_SYMBOLS}" "${media_outputs}"
+                          ${file_name})
   endif()
 endfunction()

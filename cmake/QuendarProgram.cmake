@@ -65,10 +65,15 @@ function(_quendar_program_media who name out_dir media generated out_var)
 endfunction()
 
 # packed/NAME beside the program: the program (stripped unless keep_symbols) with the
-# media files appended. program is the program's file, program_target what builds it.
+# media files appended. program is the program's file, program_target what builds it; a
+# further argument names the packed file instead of NAME.
 function(_quendar_program_pack who name out_dir program program_target keep_symbols media_outputs)
+  set(file_name ${name})
+  if(ARGC GREATER 7)
+    set(file_name ${ARGV7})
+  endif()
   set(packed_dir ${out_dir}/packed)
-  set(packed ${packed_dir}/${name})
+  set(packed ${packed_dir}/${file_name})
   set(carrier ${program})
   set(strip_command)
   set(cleanup_command)
@@ -78,7 +83,7 @@ function(_quendar_program_pack who name out_dir program program_target keep_symb
     endif()
     # Strip before packing: strip rewrites the file and drops whatever follows the last
     # section, which is where the pack lives.
-    set(carrier ${packed_dir}/${name}.stripped)
+    set(carrier ${packed_dir}/${file_name}.stripped)
     set(strip_command COMMAND ${CMAKE_STRIP} -o ${carrier} ${program})
     set(cleanup_command COMMAND ${CMAKE_COMMAND} -E rm -f ${carrier})
   endif()
