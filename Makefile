@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build play install test bench fuzz clean screenshots reference
+.PHONY: all deps configure build play install test bench fuzz clean screenshots reference grammar
 
 all: build
 
@@ -65,3 +65,9 @@ screenshots: build
 reference: configure
 	cmake --build $(BUILD) --target make_reference
 	$(BUILD)/tools/make_reference include docs/commands.md
+
+# Writes the editors' grammar of the language (editors/qnd.tmLanguage.json and
+# editors/qnd.tmLanguage) from qndc's word lists and the engine's commands.
+grammar: configure
+	cmake --build $(BUILD) --target make_grammar
+	$(BUILD)/compiler/make_grammar editors
