@@ -28,10 +28,10 @@ play: configure
 	cmake --build $(BUILD) -j$(JOBS) --target HopTrail_1
 	scripts/play $(BUILD)
 
-# Installs the engine's headers, libquendar.a, packmedia, mapc, the CMake package and
+# Installs the engine's headers, libquendar.a, packmedia, mapc, qndc, the CMake package and
 # quendar.pc under PREFIX (make install PREFIX=$$HOME/quendar).
 install: configure
-	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc
+	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc qndc
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds everything and runs every test inside a virtual X display.

@@ -67,10 +67,16 @@ function(qndc_add_program name)
   if(TARGET quendar)
     set(engine quendar $<TARGET_FILE:quendar>)
   endif()
+  # An installed qndc finds the engine through pkg-config, so it is shown the package's
+  # own quendar.pc first.
+  set(environment CXX=${CMAKE_CXX_COMPILER})
+  if(NOT TARGET qndc AND QUENDAR_PKGCONFIG_PATH)
+    list(APPEND environment "PKG_CONFIG_PATH=${QUENDAR_PKGCONFIG_PATH}:$ENV{PKG_CONFIG_PATH}")
+  endif()
   add_custom_command(
     OUTPUT ${program} ${program}.qnd.cpp
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER} $<TARGET_FILE:${qndc}> build ${main} -o ${program} ${options}
+    COMMAND ${CMAKE_COMMAND} -E env ${environment} $<TARGET_FILE:${qndc}> build ${main} -o ${program} ${options}
     DEPENDS ${sources} ${qndc} $<TARGET_FILE:${qndc}> ${engine}
     COMMENT "Compiling ${name} from ${main} with qndc"
     VERBATIM)
