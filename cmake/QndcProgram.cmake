@@ -66,6 +66,8 @@ function(qndc_add_program name)
   set(engine)
   if(TARGET quendar)
     set(engine quendar $<TARGET_FILE:quendar>)
+  elseif(TARGET Quendar::quendar)
+    set(engine $<TARGET_FILE:Quendar::quendar>)
   endif()
   # An installed qndc finds the engine through pkg-config, so it is shown the package's
   # own quendar.pc first.
