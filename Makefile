@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
 FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build play install test bench soak fuzz clean screenshots reference
+.PHONY: all deps configure build play install test bench soak fuzz clean screenshots reference grammar
 
 all: build
 
@@ -29,10 +29,10 @@ play: configure
 	cmake --build $(BUILD) -j$(JOBS) --target HopTrail_1
 	scripts/play $(BUILD)
 
-# Installs the engine's headers, libquendar.a, packmedia, mapc, the CMake package and
+# Installs the engine's headers, libquendar.a, packmedia, mapc, qndc, the CMake package and
 # quendar.pc under PREFIX (make install PREFIX=$$HOME/quendar).
 install: configure
-	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc
+	cmake --build $(BUILD) -j$(JOBS) --target quendar packmedia mapc qndc
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds everything and runs every test inside a virtual X display, each once: a test
@@ -72,3 +72,9 @@ screenshots: build
 reference: configure
 	cmake --build $(BUILD) --target make_reference
 	$(BUILD)/tools/make_reference include docs/commands.md
+
+# Writes the editors' grammar of the language (editors/qnd.tmLanguage.json and
+# editors/qnd.tmLanguage) from qndc's word lists and the engine's commands.
+grammar: configure
+	cmake --build $(BUILD) --target make_grammar
+	$(BUILD)/compiler/make_grammar editors

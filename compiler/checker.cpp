@@ -1352,4 +1352,6 @@ std::string TypeText(const Type& type, const Program& program) {
     return "an array[" + std::string(static_cast<size_t>(type.rank - 1), ',') + "] of " + element;
 }
 
+const std::set<std::string>& BuiltinNames() { return kBuiltins; }
+
 }  // namespace qndc

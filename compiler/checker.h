@@ -4,6 +4,7 @@
 // compiles without warnings.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct CheckedProgram {
 };
 
 CheckedProgram Check(Program& program, const EngineTable& engine, Diagnostics& diagnostics);
+
+// The built-in values (INT, VAL, STR$, LEN, SIZE), in lower case without suffix.
+const std::set<std::string>& BuiltinNames();
 
 // The C++ type of a language type ("int32_t", "RtArray<Cell>", ...); records by their C++ name.
 std::string CppType(const Type& type, const Program& program);

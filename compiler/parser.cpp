@@ -1014,6 +1014,8 @@ private:
 
 bool IsKeyword(const std::string& lowerName) { return kKeywords.count(lowerName) != 0; }
 
+const std::set<std::string>& Keywords() { return kKeywords; }
+
 void ParseFile(SourceSet& sources, int file, Diagnostics& diagnostics, Program& program,
                const IncludeLoader& loadInclude) {
     Parser parser(sources, file, diagnostics, program, loadInclude, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "compiler/ast.h"
@@ -20,5 +21,8 @@ void ParseFile(SourceSet& sources, int file, Diagnostics& diagnostics, Program& 
 
 // True for the words the language keeps for itself.
 bool IsKeyword(const std::string& lowerName);
+
+// Those words, in lower case (for tools such as the editor grammar's generator).
+const std::set<std::string>& Keywords();
 
 }  // namespace qndc

@@ -1,5 +1,7 @@
 // The real game as a player sees it: started as a process in the virtual display,
-// driven with real key presses, judged from the window's pixels.
+// driven with real key presses, judged from the window's pixels. Every test runs against
+// both builds of the game: HopTrail_1 from the C++ in game/, and HopTrail_1_qnd, which
+// qndc compiles from game/hoptrail.qnd; they must behave alike.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
@@ -152,12 +154,16 @@ struct LevelCells {
     bool solid[24][32] = {};
 };
 
-class GameTest : public testing::Test {
+// The parameter is the game executable's name in the build's game folder.
+class GameTest : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.Open()) << "run inside scripts/with-display";
-        ASSERT_TRUE(fs::exists(kGameFolder / "HopTrail_1"));
+        ASSERT_TRUE(fs::exists(Game())) << "build the target " << GetParam();
     }
+
+    fs::path Game() const { return kGameFolder / GetParam(); }
+    fs::path PackedGame() const { return kGameFolder / "packed" / GetParam(); }
 
     // Starts a game executable and waits for its window.
     std::unique_ptr<ProgramProcess> Start(const fs::path& program) {
@@ -330,14 +336,14 @@ protected:
     Window window = 0;
 };
 
-TEST_F(GameTest, FirstFrameShowsTheRunnerAtTheStart) {
-    auto game = Start(kGameFolder / "HopTrail_1");
+TEST_P(GameTest, FirstFrameShowsTheRunnerAtTheStart) {
+    auto game = Start(Game());
     ASSERT_NE(window, 0u);
     ExpectFirstFrame();
 }
 
-TEST_F(GameTest, RunsRightIntoThePitJumpsAndEndsOnEscape) {
-    auto game = Start(kGameFolder / "HopTrail_1");
+TEST_P(GameTest, RunsRightIntoThePitJumpsAndEndsOnEscape) {
+    auto game = Start(Game());
     ASSERT_NE(window, 0u);
     x.Focus(window);
     // Let the runner land on the meadow (row 17 starts at y 340: drawn at 300).
@@ -384,8 +390,8 @@ TEST_F(GameTest, RunsRightIntoThePitJumpsAndEndsOnEscape) {
 // them: each move goes from rest to rest and still arrives with its keys two frames early
 // or late; after each move the runner's place is read from the window and the rest of
 // the route is planned again from there, so a move that went astray is made good.
-TEST_F(GameTest, PlaysTheLevelToTheRightEdgeAlongMapcsRoute) {
-    auto game = Start(kGameFolder / "HopTrail_1");
+TEST_P(GameTest, PlaysTheLevelToTheRightEdgeAlongMapcsRoute) {
+    auto game = Start(Game());
     ASSERT_NE(window, 0u);
     x.Focus(window);
     const std::string level = QUENDAR_SOURCE_DIR "/game/maps/map01.txt";
@@ -441,25 +447,28 @@ private:
     fs::path folder_;
 };
 
-TEST_F(GameTest, WithoutItsMapTheGameSaysWhyAndEndsAsAFailure) {
+TEST_P(GameTest, WithoutItsMapTheGameSaysWhyAndEndsAsAFailure) {
     GameCopy copy;
-    fs::copy(kGameFolder / "HopTrail_1", copy.folder() / "HopTrail_1");
+    fs::copy(Game(), copy.folder() / GetParam());
     fs::copy(kGameFolder / "Media", copy.folder() / "Media", fs::copy_options::recursive);
     fs::remove(copy.folder() / "Media/maps/map01.map");
-    ProgramProcess game((copy.folder() / "HopTrail_1").string(), {});
+    ProgramProcess game((copy.folder() / GetParam()).string(), {});
     EXPECT_EQ(game.WaitForExit(30), 1);
     const std::string why = "runtime error 3 (no such file): the map Media/maps/map01.map is missing or cannot be opened";
     EXPECT_NE(game.ErrorLog().find(why + "\r\n" + kShutdownLines), std::string::npos) << game.ErrorLog();
     EXPECT_NE(game.ErrorOutput().find(why + "\n"), std::string::npos) << game.ErrorOutput();
 }
 
-TEST_F(GameTest, PackedGameRunsFromAnEmptyFolder) {
+TEST_P(GameTest, PackedGameRunsFromAnEmptyFolder) {
     GameCopy copy;
-    fs::copy(kGameFolder / "packed/HopTrail_1", copy.folder() / "HopTrail_1");
+    fs::copy(PackedGame(), copy.folder() / GetParam());
     ASSERT_FALSE(fs::exists(copy.folder() / "Media"));
-    auto game = Start(copy.folder() / "HopTrail_1");
+    auto game = Start(copy.folder() / GetParam());
     ASSERT_NE(window, 0u);
     ExpectFirstFrame();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, GameTest, testing::Values("HopTrail_1", "HopTrail_1_qnd"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

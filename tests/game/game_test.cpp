@@ -1,3 +1,5 @@
+// The game's map and player rules, run against both builds of the game: the C++ of
+// game/, and the C++ that qndc generates from game/hoptrail.qnd (namespace program).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,10 @@
 #include "player.h"
 #include "runtime/program_end.h"
 #include "tile_map.h"
+
+// The game in the language, as qndc wrote it from game/hoptrail.qnd: the same records
+// and functions in namespace program.
+#include HOPTRAIL_QND_CPP
 
 namespace {
 
@@ -31,9 +37,30 @@ public:
 
 constexpr int kRight = KEY_RIGHT, kLeft = KEY_LEFT, kShift = KEY_LEFT_SHIFT;
 
+// The two builds, each its records; their functions are found by the records' namespace.
+struct CppBuild {
+    using TileMap = ::TileMap;
+    using Player = ::Player;
+};
+
+struct QndBuild {
+    using TileMap = program::TileMap;
+    using Player = program::Player;
+};
+
+class BuildNames {
+public:
+    template <class T>
+    static std::string GetName(int) {
+        return std::is_same_v<T, CppBuild> ? "Cpp" : "Qnd";
+    }
+};
+using Builds = testing::Types<CppBuild, QndBuild>;
+
 // A map from rows of 32 characters ('#' solid); rows not given are empty.
-TileMap MakeMap(const std::vector<std::pair<int, std::string>>& rows) {
-    TileMap map;
+template <class Build>
+typename Build::TileMap MakeMap(const std::vector<std::pair<int, std::string>>& rows) {
+    typename Build::TileMap map;
     RtArray<int32_t> tiles;
     tiles.Dimension(3);
     InitTileMap(map, tiles);
@@ -49,19 +76,24 @@ std::string SolidColumn(int column) {
     return row;
 }
 
-Player MakePlayer(TileMap& map, int x, int y) {
+template <class Build>
+typename Build::Player MakePlayer(typename Build::TileMap& map, int x, int y) {
     RtArray<int32_t> sprites;
     sprites.Dimension(2);
-    Player player;
+    typename Build::Player player;
     InitPlayer(player, sprites, map);
     player.x = x;
     player.y = y;
     return player;
 }
 
-TEST(Player, StartsFacingRightAtTheStartPosition) {
-    TileMap map = MakeMap({});
-    Player player = MakePlayer(map, 100, 100);
+template <class Build>
+class Player : public testing::Test {};
+TYPED_TEST_SUITE(Player, Builds, BuildNames);
+
+TYPED_TEST(Player, StartsFacingRightAtTheStartPosition) {
+    auto map = MakeMap<TypeParam>({});
+    auto player = MakePlayer<TypeParam>(map, 100, 100);
     RtArray<int32_t> sprites;
     sprites.Dimension(2);
     InitPlayer(player, sprites, map);
@@ -74,13 +106,13 @@ TEST(Player, StartsFacingRightAtTheStartPosition) {
     EXPECT_EQ(player.cells.size2, 24);
 }
 
-TEST(Player, RunsAndStopsAgainstSolidColumns) {
+TYPED_TEST(Player, RunsAndStopsAgainstSolidColumns) {
     Keys keys;
     std::vector<std::pair<int, std::string>> rows;
     for (int row = 0; row < 24; ++row) rows.push_back({row, SolidColumn(10)});
     rows.push_back({10, std::string(32, '#')});
-    TileMap wallRight = MakeMap(rows);
-    Player player = MakePlayer(wallRight, 150, 162);
+    auto wallRight = MakeMap<TypeParam>(rows);
+    auto player = MakePlayer<TypeParam>(wallRight, 150, 162);
     keys.Set({kRight, kLeft});  // both held: right wins
     for (int frame = 0; frame < 30; ++frame) {
         UpdatePlayer(player);
@@ -92,18 +124,18 @@ TEST(Player, RunsAndStopsAgainstSolidColumns) {
     rows.clear();
     for (int row = 0; row < 24; ++row) rows.push_back({row, SolidColumn(5)});
     rows.push_back({10, std::string(32, '#')});
-    TileMap wallLeft = MakeMap(rows);
-    player = MakePlayer(wallLeft, 150, 162);
+    auto wallLeft = MakeMap<TypeParam>(rows);
+    player = MakePlayer<TypeParam>(wallLeft, 150, 162);
     keys.Set({kLeft});
     for (int frame = 0; frame < 30; ++frame) UpdatePlayer(player);
     EXPECT_EQ(player.x, 121);
     EXPECT_EQ(player.facing, 0);
 }
 
-TEST(Player, JumpRises91PixelsIn13FramesAndLands) {
+TYPED_TEST(Player, JumpRises91PixelsIn13FramesAndLands) {
     Keys keys;
-    TileMap map = MakeMap({{10, std::string(32, '#')}});
-    Player player = MakePlayer(map, 100, 162);
+    auto map = MakeMap<TypeParam>({{10, std::string(32, '#')}});
+    auto player = MakePlayer<TypeParam>(map, 100, 162);
     keys.Set({});
     UpdatePlayer(player);  // at rest the fall speed is 1 and every frame lands again
     UpdatePlayer(player);
@@ -127,10 +159,10 @@ TEST(Player, JumpRises91PixelsIn13FramesAndLands) {
     EXPECT_EQ(player.inAir, 0);
 }
 
-TEST(Player, CeilingStopsTheJump) {
+TYPED_TEST(Player, CeilingStopsTheJump) {
     Keys keys;
-    TileMap map = MakeMap({{8, std::string(32, '#')}, {12, std::string(32, '#')}});
-    Player player = MakePlayer(map, 100, 202);  // standing on row 12, head 22 pixels below row 8
+    auto map = MakeMap<TypeParam>({{8, std::string(32, '#')}, {12, std::string(32, '#')}});
+    auto player = MakePlayer<TypeParam>(map, 100, 202);  // standing on row 12, head 22 pixels below row 8
     keys.Set({kShift});
     UpdatePlayer(player);
     EXPECT_EQ(player.y, 189);
@@ -143,10 +175,10 @@ TEST(Player, CeilingStopsTheJump) {
     EXPECT_EQ(player.dy, 1);
 }
 
-TEST(Player, ShiftOnlyJumpsFromTheGroundAndOncePerPress) {
+TYPED_TEST(Player, ShiftOnlyJumpsFromTheGroundAndOncePerPress) {
     Keys keys;
-    TileMap map = MakeMap({{20, std::string(32, '#')}});
-    Player player = MakePlayer(map, 100, 100);
+    auto map = MakeMap<TypeParam>({{20, std::string(32, '#')}});
+    auto player = MakePlayer<TypeParam>(map, 100, 100);
     keys.Set({});
     for (int frame = 0; frame < 5; ++frame) UpdatePlayer(player);
     ASSERT_EQ(player.inAir, 1);
@@ -168,10 +200,10 @@ TEST(Player, ShiftOnlyJumpsFromTheGroundAndOncePerPress) {
     EXPECT_EQ(player.y, 400 - 38 - 13);
 }
 
-TEST(Player, FallingOutOfTheMapEndsWithError9) {
+TYPED_TEST(Player, FallingOutOfTheMapEndsWithError9) {
     Keys keys;
-    TileMap map = MakeMap({});
-    Player player = MakePlayer(map, 100, 100);
+    auto map = MakeMap<TypeParam>({});
+    auto player = MakePlayer<TypeParam>(map, 100, 100);
     keys.Set({});
     EXPECT_EQ(ErrorRaisedBy([&] {
                   for (int frame = 0; frame < 1000; ++frame) UpdatePlayer(player);
@@ -180,9 +212,9 @@ TEST(Player, FallingOutOfTheMapEndsWithError9) {
     EXPECT_GE(player.y + player.dy + player.height, 24 * 20);
 }
 
-TEST(Player, ProbesReportTheCellTheyTested) {
-    TileMap map = MakeMap({{6, SolidColumn(7)}});
-    Player player = MakePlayer(map, 100, 100);
+TYPED_TEST(Player, ProbesReportTheCellTheyTested) {
+    auto map = MakeMap<TypeParam>({{6, SolidColumn(7)}});
+    auto player = MakePlayer<TypeParam>(map, 100, 100);
     int32_t column = 0, row = 0;
     EXPECT_EQ(ProbeColumn(player, 140, 100, column), 1);
     EXPECT_EQ(column, 7);
@@ -194,6 +226,7 @@ TEST(Player, ProbesReportTheCellTheyTested) {
 
 // Map files.
 
+template <class Build>
 class MapFile : public testing::Test {
 protected:
     void SetUp() override {
@@ -227,39 +260,40 @@ protected:
     }
     std::string folder_, path_;
     RtArray<int32_t> tiles_;
-    TileMap map_;
+    typename Build::TileMap map_;
 };
+TYPED_TEST_SUITE(MapFile, Builds, BuildNames);
 
-TEST_F(MapFile, RecordsGiveSolidFlagsAndTilePictures) {
-    Write(Records({{0, 0}, {-1, 0}, {0, 2}, {1, -1}, {0, 3}}));
-    ASSERT_EQ(LoadMap(map_, path_.c_str()), 1);
-    EXPECT_EQ(TileAt(map_, 0, 0), 0);
-    EXPECT_EQ(TileAt(map_, 1, 0), -1) << "solid byte 255 reads as -1: solid";
-    EXPECT_EQ(map_.cells.At(2, 0).sprite, 11) << "tile 2 picks the second picture";
-    EXPECT_EQ(map_.cells.At(3, 0).sprite, 11) << "tile -1 counts from the end";
-    EXPECT_EQ(TileAt(map_, 3, 0), 1);
-    EXPECT_EQ(map_.cells.At(4, 0).sprite, 12);
-    EXPECT_EQ(map_.cells.At(0, 0).sprite, -1);
-    EXPECT_EQ(TileAt(map_, -1, 0), 0) << "a negative column counts from the right";
+TYPED_TEST(MapFile, RecordsGiveSolidFlagsAndTilePictures) {
+    this->Write(TestFixture::Records({{0, 0}, {-1, 0}, {0, 2}, {1, -1}, {0, 3}}));
+    ASSERT_EQ(LoadMap(this->map_, this->path_.c_str()), 1);
+    EXPECT_EQ(TileAt(this->map_, 0, 0), 0);
+    EXPECT_EQ(TileAt(this->map_, 1, 0), -1) << "solid byte 255 reads as -1: solid";
+    EXPECT_EQ(this->map_.cells.At(2, 0).sprite, 11) << "tile 2 picks the second picture";
+    EXPECT_EQ(this->map_.cells.At(3, 0).sprite, 11) << "tile -1 counts from the end";
+    EXPECT_EQ(TileAt(this->map_, 3, 0), 1);
+    EXPECT_EQ(this->map_.cells.At(4, 0).sprite, 12);
+    EXPECT_EQ(this->map_.cells.At(0, 0).sprite, -1);
+    EXPECT_EQ(TileAt(this->map_, -1, 0), 0) << "a negative column counts from the right";
 }
 
-TEST_F(MapFile, ZeroBytesGiveAnEmptyMap) {
-    Write(std::vector<uint8_t>(3840, 0));
-    ASSERT_EQ(LoadMap(map_, path_.c_str()), 1);
+TYPED_TEST(MapFile, ZeroBytesGiveAnEmptyMap) {
+    this->Write(std::vector<uint8_t>(3840, 0));
+    ASSERT_EQ(LoadMap(this->map_, this->path_.c_str()), 1);
     for (int row = 0; row < 24; ++row)
         for (int column = 0; column < 32; ++column) {
-            ASSERT_EQ(map_.cells.At(column, row).solid, 0);
-            ASSERT_EQ(map_.cells.At(column, row).sprite, -1);
+            ASSERT_EQ(this->map_.cells.At(column, row).solid, 0);
+            ASSERT_EQ(this->map_.cells.At(column, row).sprite, -1);
         }
 }
 
-TEST_F(MapFile, BadFilesEndTheProgramOrFailTheLoad) {
-    EXPECT_EQ(LoadMap(map_, (folder_ + "/missing.map").c_str()), 0);
-    Write(std::vector<uint8_t>(3839, 0));
-    EXPECT_EQ(ErrorRaisedBy([&] { LoadMap(map_, path_.c_str()); }), 3);
-    CloseAllChannels();
-    Write(Records({{0, 4}}));
-    EXPECT_EQ(ErrorRaisedBy([&] { LoadMap(map_, path_.c_str()); }), 9);
+TYPED_TEST(MapFile, BadFilesEndTheProgramOrFailTheLoad) {
+    EXPECT_EQ(LoadMap(this->map_, (this->folder_ + "/missing.map").c_str()), 0);
+    this->Write(std::vector<uint8_t>(3839, 0));
+    EXPECT_EQ(ErrorRaisedBy([&] { LoadMap(this->map_, this->path_.c_str()); }), 3);
+    TestFixture::CloseAllChannels();
+    this->Write(TestFixture::Records({{0, 4}}));
+    EXPECT_EQ(ErrorRaisedBy([&] { LoadMap(this->map_, this->path_.c_str()); }), 9);
 }
 
 }  // namespace

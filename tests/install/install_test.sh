@@ -2,7 +2,8 @@
 # A program of one's own, as a newcomer makes it: the engine installed into an empty
 # prefix, the starter copied out of the repository and built against the installed
 # engine with find_package(Quendar), with pkg-config (plain and --static), and with the
-# image and pack libraries linked statically. Every build runs in the display: its
+# image and pack libraries linked statically; and the starter written in the language,
+# built by the installed qndc through qndc_add_program. Every build runs in the display: its
 # window must show the starter's picture and end on Escape. Each packed single file does
 # the same from an empty folder.
 #
@@ -67,6 +68,37 @@ for library in liblzo2 libpng16 libjpeg; do
   fi
 done
 readelf -d "$work/cmake/packed/starter" | grep NEEDED | grep -q "liblzo2" || fail "the shared build does not link liblzo2"
+
+step "build the starter written in the language with find_package(Quendar) and qndc_add_program"
+mkdir "$work/qnd"
+cp -r "$work/starter/Media" "$work/qnd/"
+cat > "$work/qnd/starter.qnd" <<'END'
+SETTINGS
+  ScreenWidth = 320
+  ScreenHeight = 240
+  ProgramName = "Starter"
+END SETTINGS
+DIM star AS INTEGER = GenSprite()
+LoadSprite "Media/star.bmp", star
+DO
+  ClearScreen 0
+  DrawSprite star, 128, 88
+  ShowScreen
+LOOP
+END
+cat > "$work/qnd/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.25)
+project(starter CXX)
+find_package(Quendar REQUIRED)
+qndc_add_program(starter SOURCES starter.qnd MEDIA Media PACKED)
+END
+[ -x "$prefix/bin/qndc" ] || fail "the install lacks bin/qndc"
+# The installed qndc must find the installed engine, not the build tree's.
+(unset PKG_CONFIG_PATH
+ cmake -S "$work/qnd" -B "$work/qnd/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" > "$work/qnd.log" &&
+   cmake --build "$work/qnd/build" --verbose >> "$work/qnd.log" 2>&1) ||
+  { cat "$work/qnd.log"; fail "the starter in the language does not build with qndc_add_program"; }
+grep -q "$prefix/bin/qndc" "$work/qnd.log" || { cat "$work/qnd.log"; fail "qndc_add_program did not run the installed qndc"; }
 
 step "configure a project that builds the engine inside it with add_subdirectory"
 mkdir "$work/parent"
@@ -138,8 +170,9 @@ step "run each build"
 run_starter "$work/cmake" "find_package build"
 run_starter "$work/pc-plain" "pkg-config build"
 run_starter "$work/pc-static" "pkg-config --static build"
-for build in cmake cmake-static; do
-  mkdir "$work/empty-$build"
+run_starter "$work/qnd/build" "qndc_add_program build"
+for build in cmake cmake-static qnd/build; do
+  mkdir -p "$work/empty-$build"
   cp "$work/$build/packed/starter" "$work/empty-$build/"
   run_starter "$work/empty-$build" "packed file of the $build build, alone in a folder"
 done

@@ -382,7 +382,7 @@ TEST(LanguageGame, TheGameInTheLanguageDrawsWhatTheGameDraws) {
     TempFolder folder;
     fs::path program = folder.path() / "hoptrail";
     Outcome build = RunShell(Quote(QNDC_PATH) + " build " +
-                                 Quote((fs::path(QUENDAR_SOURCE_DIR) / "examples" / "hoptrail.qnd").string()) +
+                                 Quote((fs::path(QUENDAR_SOURCE_DIR) / "game" / "hoptrail.qnd").string()) +
                                  " -o " + Quote(program.string()) + " --media " + Quote(media.string()),
                              folder.path());
     ASSERT_EQ(build.status, 0) << build.err;
