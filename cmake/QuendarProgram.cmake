@@ -101,19 +101,24 @@ function(_quendar_program_pack who name out_dir program program_target keep_symb
   add_custom_target(${name}_packed ALL DEPENDS ${packed})
 endfunction()
 
+# The checks every program function makes of the arguments it parsed (arg_*).
+function(_quendar_check_program_arguments who)
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${who}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "${who}: no SOURCES given")
+  endif()
+  if(arg_GENERATED_MEDIA AND NOT arg_MEDIA)
+    message(FATAL_ERROR "${who}: GENERATED_MEDIA needs a MEDIA folder")
+  endif()
+endfunction()
+
 option(QUENDAR_STATIC_LIBS "Link programs made by quendar_add_program with the static lzo, png, jpeg and zlib archives" OFF)
 
 function(quendar_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "PACKED;KEEP_SYMBOLS;STATIC" "MEDIA;OUTPUT_NAME" "SOURCES;GENERATED_MEDIA")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "quendar_add_program(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT arg_SOURCES)
-    message(FATAL_ERROR "quendar_add_program(${name}): no SOURCES given")
-  endif()
-  if(arg_GENERATED_MEDIA AND NOT arg_MEDIA)
-    message(FATAL_ERROR "quendar_add_program(${name}): GENERATED_MEDIA needs a MEDIA folder")
-  endif()
+  _quendar_check_program_arguments("quendar_add_program(${name})")
 
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE Quendar::quendar)

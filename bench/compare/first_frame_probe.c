@@ -11,19 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
-static int swaps = 0;
+#include "swap_probe.h"
 
-static long StatusKb(const char* field) {
-    FILE* status = fopen("/proc/self/status", "r");
-    char line[256];
-    long value = -1;
-    size_t length = strlen(field);
-    if (status == NULL) return -1;
-    while (fgets(line, sizeof line, status) != NULL)
-        if (strncmp(line, field, length) == 0) value = atol(line + length);
-    fclose(status);
-    return value;
-}
+static int swaps = 0;
 
 static void Swapped(void) {
     const char* wanted = getenv("FIRST_FRAME_SWAP");
@@ -38,18 +28,4 @@ static void Swapped(void) {
         fclose(out);
     }
     _exit(0);
-}
-
-void SDL_GL_SwapWindow(void* window) {
-    static void (*real)(void*) = NULL;
-    if (real == NULL) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    real(window);
-    Swapped();
-}
-
-void glXSwapBuffers(void* display, unsigned long drawable) {
-    static void (*real)(void*, unsigned long) = NULL;
-    if (real == NULL) real = (void (*)(void*, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
-    real(display, drawable);
-    Swapped();
 }

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "swap_probe.h"
+
 enum { kMaxFrames = 100000 };
 static double intervals[kMaxFrames];
 static int swaps = 0, measured = 0;
@@ -22,18 +24,6 @@ static double Ms(clockid_t clock) {
     struct timespec t;
     clock_gettime(clock, &t);
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
-static long StatusKb(const char* field) {
-    FILE* status = fopen("/proc/self/status", "r");
-    char line[256];
-    long value = -1;
-    size_t length = strlen(field);
-    if (status == NULL) return -1;
-    while (fgets(line, sizeof line, status) != NULL)
-        if (strncmp(line, field, length) == 0) value = atol(line + length);
-    fclose(status);
-    return value;
 }
 
 static int Compare(const void* a, const void* b) {
@@ -70,18 +60,4 @@ static void Swapped(void) {
         fclose(out);
     }
     _exit(0);
-}
-
-void SDL_GL_SwapWindow(void* window) {
-    static void (*real)(void*) = NULL;
-    if (real == NULL) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    real(window);
-    Swapped();
-}
-
-void glXSwapBuffers(void* display, unsigned long drawable) {
-    static void (*real)(void*, unsigned long) = NULL;
-    if (real == NULL) real = (void (*)(void*, unsigned long))dlsym(RTLD_NEXT, "glXSwapBuffers");
-    real(display, drawable);
-    Swapped();
 }
