@@ -75,7 +75,7 @@ TEST_F(SpriteBatching, OutlinedSpritesDrawTheSamePixelsAsWholeQuadsInEveryAlphaM
     const int32_t ring = MakeSprite(3, RingPicture(), 48, 40);
     ASSERT_LT(static_cast<size_t>(ring), display->spriteOutlines.size());
     ASSERT_TRUE(display->spriteOutlines[ring].known);
-    ASSERT_GT(display->spriteOutlines[ring].rects.size(), 1u);
+    ASSERT_EQ(display->spriteOutlines[ring].rects.size(), 1u);
     for (double mode : {0.0, -1.0, -0.6, 1.0, 0.5}) {
         SCOPED_TRACE(mode);
         for (int32_t smoothing : {1, 0}) {
@@ -110,9 +110,12 @@ TEST_F(SpriteBatching, OutlinesCoverEveryVisibleTexelOnce) {
         bool known;
     } cases[] = {
         {"ring", 48, 40, [](int x, int y) { return static_cast<uint8_t>(RingPicture()[y * 48 + x] >> 24); }, true},
-        {"diagonal", 40, 40, [](int x, int y) { return static_cast<uint8_t>(x == y ? 1 : 0); }, true},
+        {"one texel", 40, 30, [](int x, int y) { return static_cast<uint8_t>(x == 7 && y == 29 ? 1 : 0); }, true},
         {"two blobs and gaps", 30, 30,
-         [](int x, int y) { return static_cast<uint8_t>((x < 5 && y < 4) || (x > 25 && y > 20) ? 255 : 0); }, true},
+         [](int x, int y) { return static_cast<uint8_t>((x < 5 && y > 3 && y < 8) || (x > 25 && y > 20) ? 255 : 0); },
+         true},
+        {"reaching every edge", 16, 16, [](int x, int y) { return static_cast<uint8_t>(x == y || x + y == 15); },
+         false},
         {"nothing visible", 16, 16, [](int, int) { return uint8_t{0}; }, true},
         {"opaque", 16, 16, [](int, int) { return uint8_t{255}; }, false},
         {"too large", kMaxOutlineSide + 1, 2, [](int x, int) { return static_cast<uint8_t>(x == 0 ? 255 : 0); }, false},
