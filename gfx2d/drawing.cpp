@@ -124,10 +124,14 @@ bool JoinsBatch(const OpenGLRuduviro& context, const SpriteRecord& record) {
     return state.filter == (context.smoothTextures ? kLinear : kNearest) && state.wrap == kRepeat;
 }
 
+// The corners a batch holds at most (1 MB): a longer run is drawn in pieces.
+constexpr size_t kMaxBatchVertices = 4 * 16384;
+
 // Readies the batch for a quad of the sprite: joins the quads waiting, or draws them
 // and binds the sprite for a new batch. False when there is nothing to draw.
 bool PrepareBatch(OpenGLRuduviro& context, int32_t number) {
     const SpriteRecord& record = context.sprites[number];
+    if (context.spriteBatch.vertices.size() >= kMaxBatchVertices) FlushSprites(context);
     if (JoinsBatch(context, record)) {
         context.boundSprite = number;
         return true;
