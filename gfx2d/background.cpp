@@ -56,6 +56,7 @@ int32_t ScreenTileSize(int32_t screenWidth, int32_t screenHeight, int32_t maxTex
 
 int32_t SetBackgroundFromImage(OpenGLRuduviro& context, int32_t background, const DecodedImage& image) {
     if (!IsBackgroundNumber(background) || image.width <= 0 || image.height <= 0) return 0;
+    FlushSprites(context);
     const int32_t tile = std::min(MaxTextureSize(), kPictureTileLimit);
     if (tile <= 0) return 0;
     const int32_t columns = TilesAcross(image.width, tile), rows = TilesAcross(image.height, tile);
@@ -108,6 +109,7 @@ int32_t LoadBackgroundFile(OpenGLRuduviro& context, int32_t background, const ch
 
 void UseScreenAsBackground(OpenGLRuduviro& context, int32_t background) {
     if (!IsBackgroundNumber(background) || context.screenWidth <= 0 || context.screenHeight <= 0) return;
+    FlushSprites(context);
     const int32_t tile = ScreenTileSize(context.screenWidth, context.screenHeight, MaxTextureSize());
     const int32_t columns = TilesAcross(context.screenWidth, tile), rows = TilesAcross(context.screenHeight, tile);
     if (columns > kBackgroundTilesPerSide || rows > kBackgroundTilesPerSide) return;
@@ -147,6 +149,7 @@ void DrawBackground(OpenGLRuduviro& context, int32_t background) {
     if (!IsBackgroundNumber(background)) return;
     const BackgroundImage& record = context.backgrounds[background];
     if (record.columns <= 0) return;
+    FlushSprites(context);
     glDisable(GL_ALPHA_TEST);
     BindSprite(context, 0, -1, false);
     for (int32_t column = 0; column < record.columns; ++column) {
@@ -177,6 +180,7 @@ void DrawBackground(OpenGLRuduviro& context, int32_t background) {
 
 void FreeBackground(OpenGLRuduviro& context, int32_t background) {
     if (!IsBackgroundNumber(background)) return;
+    FlushSprites(context);
     BackgroundImage& record = context.backgrounds[background];
     for (int32_t tile = 0; tile < kBackgroundTileCount; ++tile) DeleteTile(context, record, tile);
     record.columns = 0;

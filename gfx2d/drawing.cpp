@@ -1,10 +1,10 @@
 // 2D drawing: sprites, frames, solid primitives and polygons.
 //
 // Texture row 0 holds a picture's bottom row, so v = vMax is a sprite's top edge.
-// DrawSprite and DrawAnim draw one immediate-mode quad with integer corners; the
-// stretched, zoomed and rotated forms go through one client-array quad routine with
-// clamped texture edges. Solid primitives are shifted by 3/8 of a pixel so that
-// integer coordinates land on pixel centres.
+// DrawSprite and DrawAnim draw quads with integer corners, gathered in a batch while
+// texture and state stay the same; the stretched, zoomed and rotated forms go through
+// one client-array quad routine with clamped texture edges. Solid primitives are
+// shifted by 3/8 of a pixel so that integer coordinates land on pixel centres.
 #include "gfx2d/drawing.h"
 
 #include <GL/gl.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx2d/gl_extensions.h"
+#include "gfx2d/sprite_outline.h"
 #include "quendar/drawing.h"
 
 namespace {
@@ -104,12 +105,50 @@ enum class Sampling {
 const SpriteRecord* BindForDrawing(int32_t number, Sampling sampling) {
     if (display == nullptr || !IsSpriteNumber(number)) return nullptr;
     OpenGLRuduviro& context = *display;
+    FlushSprites(context);
     BindSpriteTexture(context, number);
     const SpriteRecord& record = context.sprites[number];
     SetTextureParameters(record.texture, context.smoothTextures ? kLinear : kNearest,
                          sampling == Sampling::Clamp ? kClamp : kRepeat);
     UseNearestSampler(context, sampling == Sampling::WholePixels);
     return &record;
+}
+
+// Whether a sprite drawn unscaled on whole pixels can join the quads waiting: the same
+// texture, still bound and sampled as they are.
+bool JoinsBatch(const OpenGLRuduviro& context, const SpriteRecord& record) {
+    const SpriteBatch& batch = context.spriteBatch;
+    if (batch.vertices.empty() || record.texture == 0 || record.texture != batch.texture) return false;
+    if (glext::glBindSampler != nullptr && !context.nearestSamplerBound) return false;
+    const TextureState& state = StateOf(record.texture);
+    return state.filter == (context.smoothTextures ? kLinear : kNearest) && state.wrap == kRepeat;
+}
+
+// The corners a batch holds at most (1 MB): a longer run is drawn in pieces.
+constexpr size_t kMaxBatchVertices = 4 * 16384;
+
+// Readies the batch for a quad of the sprite: joins the quads waiting, or draws them
+// and binds the sprite for a new batch. False when there is nothing to draw.
+bool PrepareBatch(OpenGLRuduviro& context, int32_t number) {
+    const SpriteRecord& record = context.sprites[number];
+    if (context.spriteBatch.vertices.size() >= kMaxBatchVertices) FlushSprites(context);
+    if (JoinsBatch(context, record)) {
+        context.boundSprite = number;
+        return true;
+    }
+    BindForDrawing(number, Sampling::WholePixels);
+    context.spriteBatch.texture = record.texture;
+    return record.texture != 0;
+}
+
+// Adds the quad with pixel corners (left, top) and (right, bottom) and the texture
+// coordinates of those corners, in the order the corners were always drawn.
+void AddQuad(SpriteBatch& batch, float left, float top, float right, float bottom, float uLeft, float vTop,
+             float uRight, float vBottom) {
+    batch.vertices.push_back({right, top, uRight, vTop});
+    batch.vertices.push_back({left, top, uLeft, vTop});
+    batch.vertices.push_back({left, bottom, uLeft, vBottom});
+    batch.vertices.push_back({right, bottom, uRight, vBottom});
 }
 
 void DrawQuad(const QuadVertex (&quad)[4]) {
@@ -150,6 +189,7 @@ uint8_t AlphaByte(float alpha) { return static_cast<uint8_t>(alpha * 255.0f); }
 // and the projection shifted onto pixel centres until EndSolid.
 bool BeginSolid(int32_t colour) {
     if (display == nullptr) return false;
+    FlushSprites(*display);
     glDisable(GL_ALPHA_TEST);
     const uint8_t alpha =
         static_cast<uint32_t>(colour) == display->spriteColourKey ? 0 : AlphaByte(display->currentAlpha);
@@ -177,7 +217,44 @@ void EndSolid(bool colourAsBytes) {
 
 }  // namespace
 
+void FlushSprites(OpenGLRuduviro& context) {
+    SpriteBatch& batch = context.spriteBatch;
+    if (batch.vertices.empty()) return;
+    if (context.window.IsOpen()) {
+        if (glext::glClientActiveTextureARB != nullptr) glext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &batch.vertices[0].x);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &batch.vertices[0].u);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.vertices.size()));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    batch.vertices.clear();
+}
+
+void HandOverGLState(OpenGLRuduviro& context) {
+    FlushSprites(context);
+    context.plain2D = false;
+}
+
+void SetSpriteOutline(OpenGLRuduviro& context, int32_t number, const DecodedImage* image) {
+    if (!IsSpriteNumber(number)) return;
+    std::vector<SpriteOutline>& outlines = context.spriteOutlines;
+    if (image == nullptr) {
+        if (static_cast<size_t>(number) < outlines.size()) {
+            outlines[number].known = false;
+            outlines[number].rects.clear();
+        }
+        return;
+    }
+    if (static_cast<size_t>(number) >= outlines.size()) outlines.resize(static_cast<size_t>(number) + 1);
+    SpriteOutline& outline = outlines[number];
+    outline.known = BuildSpriteOutline(image->pixels.data(), image->width, image->height, outline.rects);
+}
+
 void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip) {
+    FlushSprites(context);
     UseNearestSampler(context, false);
     if (!IsSpriteNumber(number)) number = -1;
     context.boundSprite = number;
@@ -205,6 +282,7 @@ void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool us
 }
 
 void UnbindSprite(OpenGLRuduviro& context) {
+    FlushSprites(context);
     context.boundSprite = -1;
     if (glext::glActiveTextureARB != nullptr && !context.secondUnitOff) {
         glext::glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -221,20 +299,32 @@ void NoteNewTexture(uint32_t texture, bool nearest) {
 }
 
 void DrawSprite(int32_t sprite, double x, double y) {
-    const SpriteRecord* record = BindForDrawing(sprite, Sampling::WholePixels);
-    if (record == nullptr) return;
+    if (display == nullptr || !IsSpriteNumber(sprite)) return;
+    OpenGLRuduviro& context = *display;
+    if (!PrepareBatch(context, sprite)) return;
+    const SpriteRecord& record = context.sprites[sprite];
     const int32_t left = ToPixel(x), top = ToPixel(y);
-    const int32_t right = left + record->width, bottom = top + record->height;
-    glBegin(GL_QUADS);
-    glTexCoord2f(record->uMax, record->vMax);
-    glVertex2i(right, top);
-    glTexCoord2f(0.0f, record->vMax);
-    glVertex2i(left, top);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2i(left, bottom);
-    glTexCoord2f(record->uMax, 0.0f);
-    glVertex2i(right, bottom);
-    glEnd();
+    SpriteBatch& batch = context.spriteBatch;
+    const SpriteOutline* outline =
+        static_cast<size_t>(sprite) < context.spriteOutlines.size() ? &context.spriteOutlines[sprite] : nullptr;
+    // The outline needs every texel sampled at its centre with nothing of its
+    // neighbours (the nearest sampler) and a state in which a transparent texel
+    // changes nothing.
+    if (outline != nullptr && outline->known && context.plain2D && context.nearestSamplerBound) {
+        const float inverseWidth = 1.0f / static_cast<float>(record.textureWidth);
+        const float inverseHeight = 1.0f / static_cast<float>(record.textureHeight);
+        for (const OutlineRect& rect : outline->rects)
+            AddQuad(batch, static_cast<float>(left + rect.left), static_cast<float>(top + rect.top),
+                    static_cast<float>(left + rect.right), static_cast<float>(top + rect.bottom),
+                    static_cast<float>(rect.left) * inverseWidth,
+                    static_cast<float>(record.height - rect.top) * inverseHeight,
+                    static_cast<float>(rect.right) * inverseWidth,
+                    static_cast<float>(record.height - rect.bottom) * inverseHeight);
+        return;
+    }
+    const int32_t right = left + record.width, bottom = top + record.height;
+    AddQuad(batch, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+            static_cast<float>(bottom), 0.0f, record.vMax, record.uMax, 0.0f);
 }
 
 void StretchSprite(int32_t sprite, double x, double y, double width, double height) {
@@ -292,19 +382,13 @@ void SetSpriteAnim(int32_t sprite, int32_t frameWidth, int32_t frameHeight) {
 void DrawAnim(int32_t sprite, int32_t frame, double x, double y) {
     FrameRect rect;
     if (display == nullptr || !IsSpriteNumber(sprite) || !FrameRectOf(display->sprites[sprite], frame, rect)) return;
-    const SpriteRecord* record = BindForDrawing(sprite, Sampling::WholePixels);
+    OpenGLRuduviro& context = *display;
+    if (!PrepareBatch(context, sprite)) return;
+    const SpriteRecord& record = context.sprites[sprite];
     const int32_t left = ToPixel(x), top = ToPixel(y);
-    const int32_t right = left + record->frameWidth, bottom = top + record->frameHeight;
-    glBegin(GL_QUADS);
-    glTexCoord2f(rect.uRight, rect.vTop);
-    glVertex2i(right, top);
-    glTexCoord2f(rect.uLeft, rect.vTop);
-    glVertex2i(left, top);
-    glTexCoord2f(rect.uLeft, rect.vBottom);
-    glVertex2i(left, bottom);
-    glTexCoord2f(rect.uRight, rect.vBottom);
-    glVertex2i(right, bottom);
-    glEnd();
+    const int32_t right = left + record.frameWidth, bottom = top + record.frameHeight;
+    AddQuad(context.spriteBatch, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+            static_cast<float>(bottom), rect.uLeft, rect.vTop, rect.uRight, rect.vBottom);
 }
 
 void StretchAnim(int32_t sprite, int32_t frame, double x, double y, double width, double height) {
@@ -345,6 +429,7 @@ void RotoZoomAnim(int32_t sprite, int32_t frame, double x, double y, double angl
 
 void AlphaMode(double alpha) {
     if (display == nullptr) return;
+    FlushSprites(*display);
     glEnable(GL_BLEND);
     if (alpha > 0) {
         glDisable(GL_ALPHA_TEST);
@@ -421,6 +506,7 @@ int32_t GetPixel(double x, double y) {
         readRow = target.width > 0 ? height - 1 - row : display->screenHeight - 1 - row;
     }
     if (column < 0 || row < 0 || column >= width || row >= height) return 0;
+    FlushSprites(*display);
     uint8_t pixel[4] = {0, 0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(column, readRow, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -491,6 +577,7 @@ void EndPoly() {
         default: return;
     }
     if (polygon.vertices.empty()) return;
+    FlushSprites(*display);
     const bool coloured = polygon.hasColour || display->currentAlpha != 1.0f;
     const PolyVertex* first = polygon.vertices.data();
     if (glext::glClientActiveTextureARB != nullptr) glext::glClientActiveTextureARB(GL_TEXTURE0_ARB);

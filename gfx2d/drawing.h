@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gfx2d/image_loader.h"
 #include "gfx2d/opengl_ruduviro.h"
 
 // Binds the sprite's drawing texture (its mipmapped copy when useMip) on texture unit 0
@@ -13,6 +14,22 @@
 // Also unbinds the sampler object the unscaled sprite commands sample through, so that
 // what is drawn next samples with its textures' own filters.
 void BindSprite(OpenGLRuduviro& context, int32_t number, int32_t second, bool useMip);
+
+// Draws the sprite quads waiting in the batch. DrawSprite and DrawAnim gather
+// consecutive quads that share texture and GL state and hand them to GL in one call;
+// every other piece of code that calls GL (state changes, drawing, reading pixels,
+// textures, the buffer swap) calls this first, so the quads are drawn in order and
+// under the state they were drawn with.
+void FlushSprites(OpenGLRuduviro& context);
+
+// For code above the 2D layer (the 3D scene, movies) that is about to set GL state as
+// it likes: flushes, and stops sprites being drawn as outlines until the next viewport
+// reset puts the 2D state back.
+void HandOverGLState(OpenGLRuduviro& context);
+
+// Sets the sprite's outline from the picture it was just made from, or forgets it
+// (image null) when the sprite's texture is made or drawn into otherwise.
+void SetSpriteOutline(OpenGLRuduviro& context, int32_t number, const DecodedImage* image);
 
 // Texturing off on both units, for drawing without a texture; nothing is put back.
 void UnbindSprite(OpenGLRuduviro& context);

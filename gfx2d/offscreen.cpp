@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
 #include "gfx2d/sprite_store.h"
 #include "quendar/drawing.h"
@@ -127,6 +128,7 @@ int32_t GrabSprite(OpenGLRuduviro& context, int32_t number, int32_t x, int32_t y
                    GrabKeying keying) {
     if (!IsSpriteNumber(number) || width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
         return 0;
+    FlushSprites(context);
     const int32_t textureWidth = TextureSizeFor(width), textureHeight = TextureSizeFor(height);
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -136,6 +138,7 @@ int32_t GrabSprite(OpenGLRuduviro& context, int32_t number, int32_t x, int32_t y
     sprite.frameWidth = 0;
     sprite.frameHeight = 0;
     context.spriteMasks[number].reset();
+    SetSpriteOutline(context, number, nullptr);
     if (sprite.texture == 0 || sprite.textureWidth != textureWidth || sprite.textureHeight != textureHeight) {
         FreeSprite(context, number);
         sprite.texture = NewEmptyTexture(textureWidth, textureHeight);
@@ -185,6 +188,7 @@ int32_t GrabSprite(OpenGLRuduviro& context, int32_t number, int32_t x, int32_t y
 void CreateOffscreen(OpenGLRuduviro& context, int32_t target, int32_t sprite, int32_t width, int32_t height) {
     if (target < 0 || target >= kOffscreenTargetCount || !IsSpriteNumber(sprite)) return;
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return;
+    FlushSprites(context);
     // The framebuffer about to be replaced must not stay bound.
     if (context.currentTarget == target) UseOffscreen(context, -1);
 
@@ -198,6 +202,8 @@ void CreateOffscreen(OpenGLRuduviro& context, int32_t target, int32_t sprite, in
     record.height = static_cast<int16_t>(height);
     record.uMax = static_cast<float>(width) / static_cast<float>(record.textureWidth);
     record.vMax = static_cast<float>(height) / static_cast<float>(record.textureHeight);
+    // What the picture holds from now on is drawn into it.
+    SetSpriteOutline(context, sprite, nullptr);
 
     OffscreenTarget& offscreen = context.offscreenTargets[target];
     PrepareFramebuffer(context, offscreen, record.texture, record.textureWidth, record.textureHeight);
@@ -210,6 +216,7 @@ void UseOffscreen(OpenGLRuduviro& context, int32_t target) {
         const int32_t sprite = context.offscreenTargets[target].sprite;
         if (sprite < 0 || context.sprites[sprite].width == 0) return;
     }
+    FlushSprites(context);
 
     if (context.currentTarget >= 0) {
         const OffscreenTarget& current = context.offscreenTargets[context.currentTarget];
@@ -249,6 +256,7 @@ void UseOffscreen(OpenGLRuduviro& context, int32_t target) {
         DrawSprite(offscreen.sprite, 0, 0);
     }
     context.spriteMasks[offscreen.sprite].reset();
+    SetSpriteOutline(context, offscreen.sprite, nullptr);
 }
 
 void LeaveOffscreen(OpenGLRuduviro& context) {
@@ -256,6 +264,7 @@ void LeaveOffscreen(OpenGLRuduviro& context) {
 }
 
 void ReleaseOffscreenTargets(OpenGLRuduviro& context) {
+    FlushSprites(context);
     if (UsingFramebufferObject(context) && ContextAlive(context)) glext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     for (OffscreenTarget& target : context.offscreenTargets) {
         ReleaseFramebuffer(context, target);

@@ -51,6 +51,7 @@ int32_t OpenGLRuduviro::CreateScreen(int32_t width, int32_t height, int32_t bits
                                      int32_t multisample) {
     frameInterval = framesPerSecond > 0 ? 1000.0 / framesPerSecond : 2.0;
     multisampleRequest = multisample;
+    FlushSprites(*this);
     if (!window.Create("Quendar", width, height, 0)) return 0;
     if (bits == 0) bits = platform::DesktopColourBits();
     if (width == 0 || height == 0) {
@@ -94,6 +95,7 @@ int32_t OpenGLRuduviro::CreateScreen(int32_t width, int32_t height, int32_t bits
 }
 
 int32_t OpenGLRuduviro::ChooseMultisampleFormat(int32_t samples) {
+    FlushSprites(*this);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (extensions == nullptr || !glext::ExtensionListed(extensions, "GL_ARB_multisample")) return 0;
     // Each count is tried by making a small window with it, halving until one works.
@@ -136,6 +138,7 @@ int32_t OpenGLRuduviro::SetScreen(int32_t width, int32_t height, int32_t bits, i
 }
 
 int32_t OpenGLRuduviro::SetWindowedMode() {
+    FlushSprites(*this);
     if (fullScreen) {
         window.SetFullScreen(false, 0, 0, 0);
         platform::Clock::Sleep(500);
@@ -154,6 +157,7 @@ int32_t OpenGLRuduviro::SetWindowedMode() {
 }
 
 int32_t OpenGLRuduviro::SetFullScreenMode() {
+    FlushSprites(*this);
     int32_t desktopBits = platform::DesktopColourBits();
     int32_t bits = (colourBits != 0 && colourBits != desktopBits) ? colourBits : 0;
     if (!window.SetFullScreen(true, screenWidth, screenHeight, bits) &&
@@ -171,6 +175,7 @@ int32_t OpenGLRuduviro::SetFullScreenMode() {
 }
 
 int32_t OpenGLRuduviro::HideScreen() {
+    FlushSprites(*this);
     if (fullScreen) window.SetFullScreen(false, 0, 0, 0);
     window.Hide();
     fullScreen = 0;
@@ -178,6 +183,7 @@ int32_t OpenGLRuduviro::HideScreen() {
 }
 
 void OpenGLRuduviro::CloseScreen() {
+    FlushSprites(*this);
     if (!window.IsOpen()) return;
     // The textures die with the context, which goes with the window here.
     ReleaseOffscreenTargets(*this);
@@ -193,6 +199,7 @@ void OpenGLRuduviro::CloseScreen() {
 }
 
 void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    FlushSprites(*this);
     if (beforeViewportChange != nullptr) beforeViewportChange();
     if (width <= 0 || height <= 0) {
         width = screenWidth;
@@ -232,6 +239,7 @@ void OpenGLRuduviro::SetViewport(int32_t x, int32_t y, int32_t width, int32_t he
     glEnable(GL_ALPHA_TEST);
     currentAlpha = 1.0f;
     glColor4f(1, 1, 1, 1);
+    plain2D = !shaderInUse;
 }
 
 void OpenGLRuduviro::SetScreenSize(int32_t width, int32_t height) {
@@ -241,6 +249,7 @@ void OpenGLRuduviro::SetScreenSize(int32_t width, int32_t height) {
 }
 
 void OpenGLRuduviro::ClearWithColour(int32_t colour) {
+    FlushSprites(*this);
     float red = static_cast<float>(colour & 255) / 255.0f;
     float green = static_cast<float>((colour >> 8) & 255) / 255.0f;
     float blue = static_cast<float>((colour >> 16) & 255) / 255.0f;
@@ -248,4 +257,7 @@ void OpenGLRuduviro::ClearWithColour(int32_t colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void OpenGLRuduviro::ClearFrameBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void OpenGLRuduviro::ClearFrameBuffers() {
+    FlushSprites(*this);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}

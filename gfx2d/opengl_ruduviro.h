@@ -81,6 +81,17 @@ public:
     uint32_t nearestSampler = 0;
     bool nearestSamplerBound = false;
     PolygonBuffer polygon;
+    // Sprite quads not yet handed to GL (gfx2d/drawing.h), and per sprite the outline of
+    // its picture (grown as sprites are made; a missing entry is not known).
+    SpriteBatch spriteBatch;
+    std::vector<SpriteOutline> spriteOutlines;
+    // True from a viewport reset until code above the 2D layer changes GL state (the 3D
+    // scene, a movie): while it holds, blending is off or one of the two alpha blend
+    // modes, depth and stencil tests are off and texturing modulates, so a fully
+    // transparent texel changes nothing. shaderInUse is set by the 3D scene while a
+    // shader program is in use, which a viewport reset does not undo.
+    bool plain2D = false;
+    bool shaderInUse = false;
 
     // Text (gfx2d/bitmap_font.h): the font Print uses, and the vertices of the last
     // print, kept so that printing allocates only to grow.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
 #include "gfx2d/image_writer.h"
 #include "gfx2d/opengl_ruduviro.h"
@@ -70,12 +71,15 @@ bool ReadSprite(const OpenGLRuduviro& context, int32_t number, DecodedImage& ima
 
 void SaveScreen(const RtString& fileName) {
     DecodedImage image;
+    if (display != nullptr) FlushSprites(*display);
     if (display == nullptr || !ReadScreen(*display, image) || !SaveImage(fileName.c_str(), image))
         RecordNoSuchFile();
 }
 
 void SaveSprite(const RtString& fileName, int32_t sprite) {
     DecodedImage image;
+    // The sprite may be an offscreen target that waiting quads draw into.
+    if (display != nullptr) FlushSprites(*display);
     if (display == nullptr || !ReadSprite(*display, sprite, image) || !SaveImage(fileName.c_str(), image))
         RecordNoSuchFile();
 }

@@ -27,6 +27,8 @@ const uint8_t* AlphaMask(OpenGLRuduviro& context, int32_t number) {
     const SpriteRecord& sprite = context.sprites[number];
     const size_t size = std::max<size_t>(64, static_cast<size_t>(sprite.textureWidth) * sprite.textureHeight);
     mask = std::make_unique<uint8_t[]>(size);
+    // The sprite may be an offscreen target that waiting quads draw into.
+    FlushSprites(context);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, sprite.texture);

@@ -24,6 +24,37 @@ struct SpriteRecord {
     int16_t frameHeight = 0;
 };
 
+// A rectangle of a sprite's picture in pixels from its top-left corner; right and
+// bottom lie just outside it.
+struct OutlineRect {
+    int16_t left, top, right, bottom;
+};
+
+// The rectangles a sprite drawn unscaled on whole pixels is drawn as: together they
+// cover every texel of its picture that is not fully transparent. A fully transparent
+// texel sampled at its centre changes no pixel (the alpha test drops it; both blend
+// modes add nothing), so leaving it out saves the rasteriser its work. Known only for
+// pictures loaded into the sprite; what is drawn or grabbed into one is not looked at.
+struct SpriteOutline {
+    bool known = false;
+    std::vector<OutlineRect> rects;
+};
+
+// One corner of a sprite quad waiting to be drawn: position, then texture coordinate.
+struct BatchVertex {
+    float x, y;
+    float u, v;
+};
+static_assert(sizeof(BatchVertex) == 16, "batched quads are read with a stride of 16 bytes");
+
+// Sprite quads drawn one after another with the same texture and GL state, waiting to
+// be drawn in one call. Every other GL call of the engine draws them first
+// (FlushSprites, gfx2d/drawing.h).
+struct SpriteBatch {
+    uint32_t texture = 0;  // GL name the quads sample; meaningful while quads wait
+    std::vector<BatchVertex> vertices;
+};
+
 struct PolyVertex {
     float x, y;
     float u, v;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/media_pack.h"
+#include "gfx2d/drawing.h"
 #include "quendar/runtime_errors.h"
 #include "quendar/sprites.h"
 #include "runtime/error_log.h"
@@ -43,6 +44,8 @@ void FreeSprite(OpenGLRuduviro& context, int32_t number) {
     SpriteRecord& sprite = context.sprites[number];
     // Without a context the names are gone already.
     if (context.initialised != 0 && context.window.IsOpen()) {
+        // Quads waiting may sample the textures about to go.
+        FlushSprites(context);
         for (uint32_t* name : {&sprite.texture, &sprite.mipTexture}) {
             if (*name != 0) {
                 GLuint texture = *name;
@@ -59,6 +62,7 @@ void FreeSprite(OpenGLRuduviro& context, int32_t number) {
     sprite.uMax = 1.0f;
     sprite.vMax = 1.0f;
     context.spriteMasks[number].reset();
+    SetSpriteOutline(context, number, nullptr);
 }
 
 void ReleaseAllSprites(OpenGLRuduviro& context) {
@@ -85,6 +89,7 @@ int32_t SetSpriteFromImage(OpenGLRuduviro& context, int32_t number, const Decode
     sprite.height = static_cast<int16_t>(image.height);
     sprite.uMax = static_cast<float>(image.width) / static_cast<float>(sprite.textureWidth);
     sprite.vMax = static_cast<float>(image.height) / static_cast<float>(sprite.textureHeight);
+    if (!fontSlot) SetSpriteOutline(context, number, &image);
     return 1;
 }
 

@@ -13,8 +13,14 @@
 
 namespace {
 
+// Binding or deleting a texture changes what waiting sprite quads would sample.
+void FlushDisplaySprites() {
+    if (display != nullptr) FlushSprites(*display);
+}
+
 void DeleteTexture(uint32_t& texture) {
     if (texture != 0) {
+        FlushDisplaySprites();
         GLuint name = texture;
         glDeleteTextures(1, &name);
         texture = 0;
@@ -22,6 +28,7 @@ void DeleteTexture(uint32_t& texture) {
 }
 
 uint32_t NewTexture(GLint magnification, GLint minification) {
+    FlushDisplaySprites();
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);

@@ -23,7 +23,7 @@ float F(double value) {
 
 // The part being built, or null.
 MeshObjectX* PartBeingBuilt() {
-    if (scene3D == nullptr) return nullptr;
+    if (!Enter3D()) return nullptr;
     ObjectEntry* entry = scene3D->Entry(scene3D->objectBeingBuilt);
     if (entry == nullptr || entry->parts.Empty() || entry->parts[0].frames.Empty()) return nullptr;
     return &entry->parts[0];
@@ -42,7 +42,7 @@ void ClearEntry(int32_t object, ObjectEntry& entry) {
 }  // namespace
 
 void StartObject3D(int32_t object) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     ObjectEntry* entry = scene3D->Entry(object);
     if (entry == nullptr) return;
     ClearEntry(object, *entry);
@@ -83,7 +83,7 @@ void EndObject3D() {
 }
 
 void LoadObject3D(const RtString& fileName, int32_t object) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     ObjectEntry* entry = scene3D->Entry(object);
     if (entry == nullptr) return;
     ClearEntry(object, *entry);
@@ -112,7 +112,7 @@ void LoadObject3D(const RtString& fileName, int32_t object) {
 }
 
 int32_t SaveObject3D(const RtString& fileName, int32_t object) {
-    if (scene3D == nullptr) return 1;
+    if (!Enter3D()) return 1;
     ObjectEntry* entry = scene3D->Entry(object);
     if (entry == nullptr || entry->parts.Empty() || fileName.data == nullptr) return 1;
     SaveDddPart(fileName.data, entry->parts[0]);
@@ -120,11 +120,11 @@ int32_t SaveObject3D(const RtString& fileName, int32_t object) {
 }
 
 void DrawObject3D(int32_t object, int32_t frame) {
-    if (scene3D != nullptr) scene3D->DrawObject(object, frame);
+    if (Enter3D()) scene3D->DrawObject(object, frame);
 }
 
 int32_t NumFaces3D(int32_t object) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     ObjectEntry* entry = scene3D->Entry(object);
     if (entry == nullptr) return 0;
     int32_t faces = 0;
@@ -134,14 +134,14 @@ int32_t NumFaces3D(int32_t object) {
 }
 
 int32_t FreeObject3D() {
-    if (scene3D == nullptr) return -1;
+    if (!Enter3D()) return -1;
     for (int32_t number = 0; number < kObjectCount; ++number)
         if (!scene3D->objects[number].inUse) return number;
     return -1;
 }
 
 void SetShadingRamp3D(const RtArray<double>& ramp) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     const int32_t count = ramp.dims >= 1 && ramp.data != nullptr ? ramp.size1 : 0;
     if (count <= 0) {
         scene3D->shadingRamp.assign(1, 255);

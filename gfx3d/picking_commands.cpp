@@ -19,7 +19,7 @@ bool DebugAids() { return projectSettings.debugMode != 0; }
 }  // namespace
 
 int32_t WorldToScreen3D(double x, double y, double z, double& screenX, double& screenY, double& depth) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     const double world[3] = {x, y, z};
     double screen[3];
     if (!WorldToScreen(*scene3D, world, screen)) return 0;
@@ -30,7 +30,7 @@ int32_t WorldToScreen3D(double x, double y, double z, double& screenX, double& s
 }
 
 int32_t ScreenToWorld3D(double screenX, double screenY, double depth, double& x, double& y, double& z) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     const double screen[3] = {screenX, screenY, depth};
     double world[3];
     if (!ScreenToWorld(*scene3D, screen, world)) return 0;
@@ -41,30 +41,30 @@ int32_t ScreenToWorld3D(double screenX, double screenY, double depth, double& x,
 }
 
 int32_t CollisionSphere3D(int32_t object, int32_t frame, double x, double y, double z, double radius) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     return CollideSphere(*scene3D, object, frame, Point(x, y, z), F(radius), DebugAids());
 }
 
 int32_t CollisionBox3D(int32_t object, int32_t frame, double x, double y, double z, double sizeX, double sizeY,
                        double sizeZ) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     const float sizes[3] = {F(sizeX), F(sizeY), F(sizeZ)};
     return CollideBox(*scene3D, object, frame, Point(x, y, z), sizes, DebugAids());
 }
 
 int32_t CollisionSphereBox3D(double x, double y, double z, double radius, double sizeX, double sizeY, double sizeZ) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     const float sizes[3] = {F(sizeX), F(sizeY), F(sizeZ)};
     return SphereTouchesTransformBox(*scene3D, Point(x, y, z), F(radius), sizes);
 }
 
 double CollisionRay3D(int32_t object, int32_t frame, double x, double y, double z, double dx, double dy, double dz) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     return CollideRay(*scene3D, object, frame, Point(x, y, z), Point(dx, dy, dz), DebugAids());
 }
 
 int32_t CollisionFace3D() {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     // The index is -1 after a miss, which divides to 0.
     return scene3D->lastHitVertex / 3;
 }

@@ -93,13 +93,20 @@ void CreateScene3D(OpenGLRuduviro* displayObject) {
 }
 
 void DestroyScene3D() {
+    Enter3D();
     if (scene3D != nullptr && scene3D->display != nullptr) scene3D->display->beforeViewportChange = nullptr;
     delete scene3D;
     scene3D = nullptr;
 }
 
+bool Enter3D() {
+    if (scene3D == nullptr) return false;
+    if (scene3D->display != nullptr) HandOverGLState(*scene3D->display);
+    return true;
+}
+
 void LeaveScene3D() {
-    if (scene3D != nullptr) scene3D->SetShadowPass(false);
+    if (Enter3D()) scene3D->SetShadowPass(false);
 }
 
 ObjectEntry* Ruduviro3D::Entry(int32_t number) {

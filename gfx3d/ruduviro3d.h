@@ -163,6 +163,9 @@ extern Ruduviro3D* scene3D;
 // the OpenGL context still exists).
 void CreateScene3D(OpenGLRuduviro* display);
 void DestroyScene3D();
+// Whether there is a scene object; before a command works on it, the 2D layer's waiting
+// sprites are drawn and GL state is the scene's to set (HandOverGLState).
+bool Enter3D();
 // Switches the 3D engine back to 2D mode: a shadow pass still open ends (darkening
 // what it marked). Safe without a scene object.
 void LeaveScene3D();

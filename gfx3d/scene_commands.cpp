@@ -16,59 +16,59 @@ float F(double value) {
 }  // namespace
 
 void Begin3D(double nearDistance, double farDistance, double fov) {
-    if (scene3D != nullptr) scene3D->Begin3D(F(nearDistance), F(farDistance), F(fov));
+    if (Enter3D()) scene3D->Begin3D(F(nearDistance), F(farDistance), F(fov));
 }
 
 void End3D() {
-    if (scene3D != nullptr) scene3D->End3D();
+    if (Enter3D()) scene3D->End3D();
 }
 
 void SetCamera(double x, double y, double z, double targetX, double targetY, double targetZ) {
-    if (scene3D != nullptr) scene3D->SetCamera(F(x), F(y), F(z), F(targetX), F(targetY), F(targetZ));
+    if (Enter3D()) scene3D->SetCamera(F(x), F(y), F(z), F(targetX), F(targetY), F(targetZ));
 }
 
 void SetCameraUp(double x, double y, double z) {
-    if (scene3D != nullptr) scene3D->SetCameraUp(F(x), F(y), F(z));
+    if (Enter3D()) scene3D->SetCameraUp(F(x), F(y), F(z));
 }
 
 void ClearDepth3D() {
-    if (scene3D != nullptr) scene3D->ClearDepth();
+    if (Enter3D()) scene3D->ClearDepth();
 }
 
 void SetFog(int32_t colour, int32_t mode, double start, double end) {
-    if (scene3D != nullptr) scene3D->SetFog(colour, mode, F(start), F(end));
+    if (Enter3D()) scene3D->SetFog(colour, mode, F(start), F(end));
 }
 
 void SetLight(int32_t n, int32_t colour, double x, double y, double z, double dx, double dy, double dz,
               double cutoff) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     const float position[3] = {F(x), F(y), F(z)};
     const float direction[3] = {F(dx), F(dy), F(dz)};
     scene3D->SetLight(n, colour, position, direction, F(cutoff), projectSettings.debugMode != 0);
 }
 
 void SetCameraLight(int32_t n, int32_t colour) {
-    if (scene3D != nullptr) scene3D->SetCameraLight(n, colour);
+    if (Enter3D()) scene3D->SetCameraLight(n, colour);
 }
 
 void SetCulling(double mode) {
-    if (scene3D != nullptr) scene3D->SetCulling(mode);
+    if (Enter3D()) scene3D->SetCulling(mode);
 }
 
 void Movement3D(double x, double y, double z) {
-    if (scene3D != nullptr) scene3D->Movement3D(F(x), F(y), F(z));
+    if (Enter3D()) scene3D->Movement3D(F(x), F(y), F(z));
 }
 
 void Scaling3D(double x, double y, double z) {
-    if (scene3D != nullptr) scene3D->Scaling3D(F(x), F(y), F(z));
+    if (Enter3D()) scene3D->Scaling3D(F(x), F(y), F(z));
 }
 
 void Rotation3D(double angle, double x, double y, double z) {
-    if (scene3D != nullptr) scene3D->Rotation3D(F(angle), F(x), F(y), F(z));
+    if (Enter3D()) scene3D->Rotation3D(F(angle), F(x), F(y), F(z));
 }
 
 void MultMatrix3D(const RtArray<double>& matrix) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     if (matrix.dims != 1 || matrix.size1 != 16 || matrix.data == nullptr) return;
     float values[16];
     for (int i = 0; i < 16; ++i) values[i] = F(matrix.data[i]);
@@ -76,44 +76,44 @@ void MultMatrix3D(const RtArray<double>& matrix) {
 }
 
 void PushMatrix3D() {
-    if (scene3D != nullptr) scene3D->PushMatrix3D();
+    if (Enter3D()) scene3D->PushMatrix3D();
 }
 
 void PopMatrix3D() {
-    if (scene3D != nullptr) scene3D->PopMatrix3D();
+    if (Enter3D()) scene3D->PopMatrix3D();
 }
 
 void DrawDot3D(double x, double y, double z, double size, int32_t colour) {
-    if (scene3D != nullptr) scene3D->DrawDot(F(x), F(y), F(z), F(size), colour);
+    if (Enter3D()) scene3D->DrawDot(F(x), F(y), F(z), F(size), colour);
 }
 
 void DrawLine3D(double x1, double y1, double z1, double x2, double y2, double z2, double width, int32_t colour) {
-    if (scene3D != nullptr) scene3D->DrawLine(F(x1), F(y1), F(z1), F(x2), F(y2), F(z2), F(width), colour);
+    if (Enter3D()) scene3D->DrawLine(F(x1), F(y1), F(z1), F(x2), F(y2), F(z2), F(width), colour);
 }
 
 void DrawAxes3D(double x, double y, double z) {
-    if (scene3D != nullptr) scene3D->DrawAxes(F(x), F(y), F(z));
+    if (Enter3D()) scene3D->DrawAxes(F(x), F(y), F(z));
 }
 
 void SetTextureOffset3D(double u, double v) {
-    if (scene3D == nullptr) return;
+    if (!Enter3D()) return;
     scene3D->textureOffset[0] = F(u);
     scene3D->textureOffset[1] = F(v);
 }
 
 void SetSphereMapping3D(double on) {
-    if (scene3D != nullptr) scene3D->sphereMapping = on != 0 ? 1 : 0;
+    if (Enter3D()) scene3D->sphereMapping = on != 0 ? 1 : 0;
 }
 
 void SetAutoNormals3D(int32_t mode) {
     // A negative remainder selects no normals, as 0 does.
-    if (scene3D != nullptr) scene3D->autoNormalMode = mode % 3;
+    if (Enter3D()) scene3D->autoNormalMode = mode % 3;
 }
 
 void SetTextures3D(int32_t spriteA, int32_t spriteB) {
-    if (scene3D != nullptr) scene3D->SetTextures(spriteA, spriteB);
+    if (Enter3D()) scene3D->SetTextures(spriteA, spriteB);
 }
 
 void SetTextureMode3D(int32_t mipmaps) {
-    if (scene3D != nullptr) scene3D->mipmapFlag = mipmaps;
+    if (Enter3D()) scene3D->mipmapFlag = mipmaps;
 }

@@ -24,14 +24,14 @@ float F(double value) {
 }  // namespace
 
 int32_t LoadShader3D(int32_t slot, const RtString& vertexFile, const RtString& fragmentFile) {
-    if (scene3D == nullptr) return 0;
+    if (!Enter3D()) return 0;
     return LoadShader(*scene3D, slot, vertexFile.c_str(), fragmentFile.c_str(), WriteShaderMessage) ? 1 : 0;
 }
 
 void SetShader3D(int32_t slot) {
-    if (scene3D != nullptr) UseShader(*scene3D, slot);
+    if (Enter3D()) UseShader(*scene3D, slot);
 }
 
 void SetShaderUniform3D(const RtString& name, double value) {
-    if (scene3D != nullptr) SetShaderFloat(*scene3D, name.c_str(), F(value), WriteShaderMessage);
+    if (Enter3D()) SetShaderFloat(*scene3D, name.c_str(), F(value), WriteShaderMessage);
 }

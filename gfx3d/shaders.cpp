@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/gl_extensions.h"
 #include "files/media_pack.h"
 #include "runtime/error_log.h"
@@ -139,15 +140,20 @@ bool LoadShader(Ruduviro3D& scene, int32_t slot, const char* vertexFile, const c
 
 void UseShader(Ruduviro3D& scene, int32_t slot) {
     if (glext::glUseProgramObjectARB == nullptr) return;
-    if (slot < 0 || slot >= kShaderSlotCount) {
+    // Leaving the shader program takes the state no further from the 2D one.
+    const bool leaving = slot < 0 || slot >= kShaderSlotCount;
+    if (scene.display != nullptr) (leaving ? FlushSprites : HandOverGLState)(*scene.display);
+    if (leaving) {
         glext::glUseProgramObjectARB(0);
         scene.currentShader = -1;
+        if (scene.display != nullptr) scene.display->shaderInUse = false;
         return;
     }
     // A program that failed to link cannot be used; OpenGL would keep the previous one.
     const GLhandleARB program = scene.shaderSlots[slot].program;
     glext::glUseProgramObjectARB(IsLinked(program) ? program : 0);
     scene.currentShader = slot;
+    if (scene.display != nullptr) scene.display->shaderInUse = IsLinked(program);
 }
 
 void SetShaderFloat(Ruduviro3D& scene, const char* name, float value, ShaderMessageCallback report) {
@@ -166,6 +172,10 @@ void SetShaderFloat(Ruduviro3D& scene, const char* name, float value, ShaderMess
 
 void DeleteShaderSlots(Ruduviro3D& scene) {
     if (glext::glDeleteObjectARB == nullptr) return;
+    if (scene.display != nullptr) {
+        FlushSprites(*scene.display);
+        scene.display->shaderInUse = false;
+    }
     if (scene.currentShader >= 0 && glext::glUseProgramObjectARB != nullptr) glext::glUseProgramObjectARB(0);
     scene.currentShader = -1;
     for (ShaderSlot& slot : scene.shaderSlots) DeleteSlot(slot);

@@ -198,14 +198,20 @@ void JoyState(double& x, double& y, double& button1, double& button2) {
 }
 
 RtString JoyName(int32_t joystick) {
+    if (inputDevices != nullptr) inputDevices->OpenJoysticks();
     if (inputDevices == nullptr || joystick < 0 || joystick >= inputDevices->joystickCount) return RtString();
     return RtString(inputDevices->joystickNames[joystick].c_str());
 }
 
-double JoyCount() { return inputDevices != nullptr ? inputDevices->joystickCount : 0; }
+double JoyCount() {
+    if (inputDevices == nullptr) return 0;
+    inputDevices->OpenJoysticks();
+    return inputDevices->joystickCount;
+}
 
 void JoyForce(int32_t joystick, double milliseconds, double forceX, double forceY) {
     if (inputDevices == nullptr || joystick < 0 || joystick >= kMaxJoysticks) return;
+    inputDevices->OpenJoysticks();
     platform::Joystick& device = inputDevices->joystickDevices[joystick];
     if (!device.IsOpen() || !device.HasForceFeedback()) return;
     forceX = std::clamp(forceX, -1.0, 1.0);

@@ -85,18 +85,24 @@ int32_t InputDevices::Initialise(bool exclusiveMouse, bool useKeyboardDevice) {
     }
 
     joystickCount = 0;
-    if (directInput && platform::StartJoysticks()) {
-        int found = platform::JoystickCount();
-        for (int i = 0; i < found && joystickCount < kMaxJoysticks; ++i) {
-            if (!joystickDevices[joystickCount].Open(i)) continue;
-            // The device's own name, then its product name.
-            std::string name = joystickDevices[joystickCount].Name();
-            joystickNames[joystickCount] = name + ", " + name;
-            ++joystickCount;
-        }
-    }
+    windowInput = directInput;
+    joysticksLookedFor = false;
     resampleMouse = 1;
     return 1;
+}
+
+void InputDevices::OpenJoysticks() {
+    if (joysticksLookedFor) return;
+    joysticksLookedFor = true;
+    if (!windowInput || !platform::StartJoysticks()) return;
+    int found = platform::JoystickCount();
+    for (int i = 0; i < found && joystickCount < kMaxJoysticks; ++i) {
+        if (!joystickDevices[joystickCount].Open(i)) continue;
+        // The device's own name, then its product name.
+        std::string name = joystickDevices[joystickCount].Name();
+        joystickNames[joystickCount] = name + ", " + name;
+        ++joystickCount;
+    }
 }
 
 void InputDevices::PollKeyboard() {
@@ -185,6 +191,7 @@ bool InputDevices::PollMouse(MouseSample& sample) {
 
 bool InputDevices::PollJoystick(int32_t n, JoystickSample& sample) {
     std::memset(&sample, 0, sizeof sample);
+    OpenJoysticks();
     if (n < 0 || n >= kMaxJoysticks || !joystickDevices[n].IsOpen()) return false;
     platform::JoystickState state;
     if (!joystickDevices[n].Read(state)) return false;
@@ -224,6 +231,8 @@ void InputDevices::Release() {
     mouseDevice = false;
     for (auto& joystick : joystickDevices) joystick.Close();
     joystickCount = 0;
+    // Nothing is looked for again until the devices are set up anew.
+    joysticksLookedFor = true;
 }
 
 void CreateInputDevices(bool exclusiveMouse) {

@@ -48,6 +48,9 @@ public:
     void PollKeyboard();
     bool PollMouse(MouseSample& sample);
     bool PollJoystick(int32_t n, JoystickSample& sample);
+    // Looks for the joysticks once, on the first joystick command: the joystick
+    // subsystem's device scan would otherwise delay every program's first frame.
+    void OpenJoysticks();
     int32_t KeyToChar(int32_t scanCode);
     // The key test of KeyState, InKey and the frame end, on the last polled state.
     bool KeyDown(int32_t code) const;
@@ -64,7 +67,9 @@ public:
     uint8_t keyStates[platform::kKeyCount] = {};
     uint8_t systemCursor = 0;
     int32_t mouseCooperation = 0;
-    int32_t joystickCount = 0;
+    int32_t joystickCount = 0;  // valid once OpenJoysticks has run
+    bool windowInput = false;    // the window's input could be set up
+    bool joysticksLookedFor = false;
     uint8_t resampleMouse = 1;
     int16_t lastDx = 0, lastDy = 0, lastWheel = 0;
     uint16_t keyToVirtualKey[platform::kKeyCount] = {};

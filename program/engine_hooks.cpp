@@ -4,6 +4,7 @@
 // window), it exposes a hook and this file fills it in.
 #include "audio/audio_host.h"
 #include "gfx2d/background.h"
+#include "gfx2d/drawing.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "input/input_devices.h"
 #include "program/lifecycle.h"
@@ -57,7 +58,12 @@ InputHost InputLineHost() {
 
 AudioHost AudioHostOfEngine() {
     AudioHost host;
-    host.window = []() -> platform::Window* { return display != nullptr ? &display->window : nullptr; };
+    // A movie draws into the window with GL state of its own.
+    host.window = []() -> platform::Window* {
+        if (display == nullptr) return nullptr;
+        HandOverGLState(*display);
+        return &display->window;
+    };
     host.hideMouse = HideMouseForPlayer;
     host.restoreMouse = RestoreMouseMode;
     host.skipRequested = [] { return InKey().length > 0 || AnyMouseButton() != 0; };

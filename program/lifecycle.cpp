@@ -20,6 +20,7 @@
 
 #include "gfx2d/background.h"
 #include "gfx2d/bitmap_font.h"
+#include "gfx2d/drawing.h"
 #include "gfx2d/offscreen.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "gfx3d/ruduviro3d.h"
@@ -236,6 +237,7 @@ void EndRunningProgram() {
 
 void FrameEnd(ProgramFunction hook) {
     LeaveOffscreen(*display);
+    FlushSprites(*display);
     display->window.SwapBuffers();
     display->ClearFrameBuffers();
     // Background 0, once loaded or taken from the screen, stands behind every frame until
@@ -261,6 +263,7 @@ void FrameEnd(ProgramFunction hook) {
 
 void ShowScreen() {
     if (display == nullptr) return;
+    FlushSprites(*display);
     if (state.activationRequested) {
         std::printf("activate\n");
         display->window.Show();

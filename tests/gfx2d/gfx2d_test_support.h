@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/drawing.h"
 #include "gfx2d/opengl_ruduviro.h"
 #include "gfx2d/sprite_store.h"
 #include "quendar/drawing.h"
@@ -43,9 +44,12 @@ inline OpenGLRuduviro& SharedScreen() {
     return *screen;
 }
 
-// The pixel at (x, y), y from the top of the window, read from the back buffer.
+// The pixel at (x, y), y from the top of the window, read from the back buffer once
+// the sprites still waiting in the batch are drawn (a read through GL itself, which the
+// engine's own read-backs do for themselves).
 inline Rgb Pixel(int x, int y) {
     uint8_t rgba[4] = {};
+    if (display != nullptr) FlushSprites(*display);
     glFinish();
     glReadBuffer(GL_BACK);
     glReadPixels(x, 480 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

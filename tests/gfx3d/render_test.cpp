@@ -87,6 +87,23 @@ TEST_F(SceneTest, ALitRedTriangleInFrontOfTheCamera) {
     }
 }
 
+// Sprites still waiting in the 2D batch are drawn, in 2D, before the scene begins, and
+// the scene lands on top of them.
+TEST_F(SceneTest, SpritesDrawnBeforeTheSceneLieBeneathIt) {
+    MakeTriangle(0, 0, 0, -5, kRed);
+    gfxtest::SolidSprite(1, 200, 200, 0x00FF00);
+    DrawSprite(1, 220, 140);
+    Begin3D(1, 100, 60);
+    SetCulling(-1);
+    DrawObject3D(0, 0);
+    End3D();
+    const int32_t centre = GetPixel(320, 240);
+    EXPECT_GE(centre & 255, 200) << "the triangle covers the sprite";
+    EXPECT_LT((centre >> 8) & 255, 20);
+    EXPECT_EQ(GetPixel(225, 145), 0x00FF00) << "the sprite where the triangle is not";
+    EXPECT_EQ(GetPixel(219, 145), 0);
+}
+
 TEST_F(SceneTest, ObjectsOutsideTheFrustumAreSkippedBeforeTheirVertices) {
     MakeTriangle(0, 0, 0, -5, kRed);
     Begin3D(1, 100, 60);
